@@ -1,0 +1,185 @@
+#pragma once
+
+#include "models/channel.h"
+#include "models/playlist.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QJsonObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QThreadPool>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+
+class SecretBox;
+
+// A cached channel list and whether it is older than six hours.
+struct ChannelCache
+{
+    QList<Channel> channels;
+    bool stale = false;
+};
+
+// One entry of the watch history, newest first in the list.
+struct WatchEntry
+{
+    QString id;
+    qint64 ts = 0;
+    std::optional<qint64> pos;
+    std::optional<qint64> dur;
+    // What the player needs to show and reopen the item: "name", "url", optional "logo".
+    std::optional<QJsonObject> item;
+
+    friend bool operator==(const WatchEntry &, const WatchEntry &) = default;
+};
+
+// The optional values of a watch record; absent ones keep what the previous record had.
+struct WatchUpdate
+{
+    std::optional<qint64> positionSecs;
+    std::optional<qint64> durationSecs;
+    std::optional<QJsonObject> item;
+};
+
+struct KnownPerson
+{
+    QString name;
+    QString photo;
+    QString role;
+
+    friend bool operator==(const KnownPerson &, const KnownPerson &) = default;
+};
+
+// Everything the application keeps across runs: a key-value store (SQLite, loaded into memory
+// at open, written behind on one writer thread) and the channel cache files.
+class DatabaseService
+{
+public:
+    struct Options
+    {
+        QString storePath;      // the SQLite file
+        QString dataDir;        // application-support directory (cache files)
+        SecretBox *secrets = nullptr;
+    };
+
+    explicit DatabaseService(Options options);
+    ~DatabaseService();
+    DatabaseService(const DatabaseService &) = delete;
+    DatabaseService &operator=(const DatabaseService &) = delete;
+
+    // The process-wide store in the application data directory.
+    static DatabaseService &instance();
+
+    static constexpr qint64 kCacheStaleAfterMs = 21'600'000;
+    static constexpr int kHistoryCap = 300;
+    static constexpr int kKnownPeopleCap = 150;
+    static constexpr int kVodPeopleCap = 5000;
+    static constexpr double kWatchedAt = 0.92;
+
+    // Opens the store and loads every value into memory. Call once before anything else.
+    QCoro::Task<void> init();
+    [[nodiscard]] QString dataDir() const { return m_options.dataDir; }
+
+    // --- generic access (reads are synchronous, from memory) ---
+    [[nodiscard]] std::optional<QString> getString(const QString &key) const;
+    [[nodiscard]] std::optional<qint64> getInt(const QString &key) const;
+    [[nodiscard]] std::optional<bool> getBool(const QString &key) const;
+    [[nodiscard]] std::optional<QStringList> getStringList(const QString &key) const;
+    [[nodiscard]] QVariant getValue(const QString &key) const;
+    [[nodiscard]] bool containsKey(const QString &key) const;
+    QCoro::Task<void> setString(const QString &key, const QString &value);
+    QCoro::Task<void> setInt(const QString &key, qint64 value);
+    QCoro::Task<void> setBool(const QString &key, bool value);
+    QCoro::Task<void> setStringList(const QString &key, const QStringList &value);
+    QCoro::Task<void> remove(const QString &key);
+
+    // "setting_" + name. A value of another type than the default's reads as the default.
+    [[nodiscard]] QString getSetting(const QString &name, const QString &def) const;
+    [[nodiscard]] qint64 getSetting(const QString &name, qint64 def) const;
+    [[nodiscard]] int getSetting(const QString &name, int def) const;
+    [[nodiscard]] bool getSetting(const QString &name, bool def) const;
+    QCoro::Task<void> setSetting(const QString &name, const QString &value);
+    QCoro::Task<void> setSetting(const QString &name, qint64 value);
+    QCoro::Task<void> setSetting(const QString &name, int value);
+    QCoro::Task<void> setSetting(const QString &name, bool value);
+
+    // The known settings with their defaults and accepted ranges.
+    [[nodiscard]] QString audioLang() const;
+    [[nodiscard]] QString subLang() const;
+    [[nodiscard]] int liveBuffer() const;    // 6, 12 or 20
+    [[nodiscard]] bool miniOnExit() const;
+    [[nodiscard]] int videoFit() const;      // 0..2
+
+    // --- playlists ---
+    [[nodiscard]] QList<Playlist> playlistsSync() const;
+    QCoro::Task<QList<Playlist>> getPlaylists() const;
+    QCoro::Task<void> savePlaylist(Playlist playlist);
+    QCoro::Task<void> deletePlaylist(QString id);
+    [[nodiscard]] std::optional<QString> activePlaylistId() const;
+    QCoro::Task<void> setActivePlaylistId(QString id);
+
+    // --- channel cache ---
+    // Path of a playlist's cache file; ids that are not plain file-name parts are encoded.
+    [[nodiscard]] QString cacheFilePath(const QString &playlistId) const;
+    QCoro::Task<void> cacheChannels(QString playlistId, QList<Channel> channels);
+    // Fails (throws) when the file does not decode.
+    QCoro::Task<std::optional<ChannelCache>> getCachedChannels(QString playlistId) const;
+    QCoro::Task<void> clearChannelCache(QString playlistId);
+    QCoro::Task<void> clearAllChannelCaches();
+
+    // --- favourites and switches ---
+    [[nodiscard]] QSet<QString> favoriteIdsSync() const;
+    QCoro::Task<QSet<QString>> getFavoriteIds() const;
+    QCoro::Task<void> toggleFavorite(QString id);
+    [[nodiscard]] bool hideAdultContent() const;
+    QCoro::Task<void> setHideAdultContent(bool value);
+    [[nodiscard]] bool onboarded() const;
+    QCoro::Task<void> setOnboarded();
+    [[nodiscard]] bool smartRecs() const;
+    QCoro::Task<void> setSmartRecs(bool value);
+
+    // --- parental PIN ---
+    static QString hashPin(const QString &pin);
+    [[nodiscard]] bool hasParentalPin() const;
+    QCoro::Task<void> setParentalPin(QString pin);
+    [[nodiscard]] bool verifyParentalPin(const QString &pin) const;
+
+    // --- watch history ---
+    QCoro::Task<QList<WatchEntry>> getWatchHistory();
+    [[nodiscard]] QList<WatchEntry> watchEntryList();
+    [[nodiscard]] std::optional<WatchEntry> watchEntry(const QString &id);
+    [[nodiscard]] std::optional<double> progressOf(const QString &id);
+    [[nodiscard]] bool isWatched(const QString &id);
+    QCoro::Task<std::optional<qint64>> getLastPosition(QString id);
+    QCoro::Task<void> saveLastWatched(QString id, WatchUpdate update = {});
+    QCoro::Task<void> removeWatchEntry(QString id);
+    QCoro::Task<void> clearWatchHistory();
+
+    // --- people ---
+    [[nodiscard]] QList<KnownPerson> knownPeople() const;
+    QCoro::Task<void> saveKnownPerson(QString name, QString role, QString photo);
+    // Movie id -> cast + "|" + director.
+    [[nodiscard]] QHash<QString, QString> vodPeople();
+    QCoro::Task<void> saveVodPeople(QString id, QString text);
+
+private:
+    QCoro::Task<void> persist(QString key, QVariant value);
+    QCoro::Task<void> writeHistory();
+    QList<WatchEntry> &history();
+    void loadVodPeople();
+    [[nodiscard]] QString sealedText(const QString &clear) const;
+    [[nodiscard]] std::optional<QString> openedText(const QString &stored) const;
+
+    Options m_options;
+    QString m_connection;
+    QHash<QString, QVariant> m_values;
+    QThreadPool m_writer;
+    std::optional<QList<WatchEntry>> m_historyCache;
+    // "vod_people" in insertion order (oldest first) plus a lookup.
+    std::optional<QStringList> m_vodPeopleOrder;
+    QHash<QString, QString> m_vodPeople;
+};

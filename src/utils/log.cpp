@@ -1,0 +1,5 @@
+#include "utils/log.h"
+
+Q_LOGGING_CATEGORY(lcStore, "zenvio.store", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcStartup, "zenvio.startup", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcNet, "zenvio.net", QtWarningMsg)
