@@ -40,9 +40,9 @@ struct WatchEntry
 // The optional values of a watch record; absent ones keep what the previous record had.
 struct WatchUpdate
 {
-    std::optional<qint64> positionSecs;
-    std::optional<qint64> durationSecs;
-    std::optional<QJsonObject> item;
+    std::optional<qint64> positionSecs = std::nullopt;
+    std::optional<qint64> durationSecs = std::nullopt;
+    std::optional<QJsonObject> item = std::nullopt;
 };
 
 struct KnownPerson
