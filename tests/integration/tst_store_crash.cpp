@@ -1,0 +1,145 @@
+// The store and the cache files must survive a process that is killed at any moment.
+// The test binary doubles as the victim: with ZENVIO_STORE_CHILD set it runs a writer loop.
+#include "services/database_service.h"
+#include "services/secret_box.h"
+#include "support/await.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <cstdio>
+
+using test_support::await;
+
+namespace {
+
+const QString kPlaylist = QStringLiteral("1700000000000");
+constexpr int kChannels = 20000;
+
+QList<Channel> generation(const QString &tag)
+{
+    QList<Channel> out;
+    out.reserve(kChannels);
+    for (int i = 0; i < kChannels; ++i) {
+        Channel c(QStringLiteral("%1").arg(i), tag, QStringLiteral("http://h/live/u/p/%1.ts").arg(i), std::nullopt);
+        c.groupTitle = tag;
+        out.append(c);
+    }
+    return out;
+}
+
+std::unique_ptr<DatabaseService> openStore(const QString &dir, SecretBox &box)
+{
+    auto db = std::make_unique<DatabaseService>(
+        DatabaseService::Options{dir + QStringLiteral("/prefs.sqlite"), dir, &box});
+    await(db->init());
+    return db;
+}
+
+int runChild(const QString &mode, const QString &dir)
+{
+    SecretBox box(dir + QStringLiteral("/secret.key"));
+    auto db = openStore(dir, box);
+    if (mode == QLatin1String("commit")) {
+        await(db->setString(QStringLiteral("k"), QStringLiteral("committed value")));
+        std::fputs("committed\n", stdout);
+        std::fflush(stdout);
+        for (;;)
+            QThread::msleep(100);
+    }
+    for (int gen = 0;; ++gen) {
+        await(db->cacheChannels(kPlaylist, generation(QStringLiteral("gen%1").arg(gen))), std::chrono::minutes(5));
+        std::fputs("written\n", stdout);
+        std::fflush(stdout);
+    }
+}
+
+QProcess *startChild(QObject *parent, const QString &mode, const QString &dir)
+{
+    auto *p = new QProcess(parent);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ZENVIO_STORE_CHILD"), mode + QLatin1Char(':') + dir);
+    p->setProcessEnvironment(env);
+    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p->start(QCoreApplication::applicationFilePath(), {});
+    return p;
+}
+
+void killHard(QProcess *p)
+{
+    ::kill(static_cast<pid_t>(p->processId()), SIGKILL);
+    p->waitForFinished(10000);
+}
+
+} // namespace
+
+class TestStoreCrash : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void committedValueSurvivesKill()
+    {
+        QTemporaryDir dir;
+        QProcess *child = startChild(this, QStringLiteral("commit"), dir.path());
+        QByteArray out;
+        while (!out.contains("committed") && child->waitForReadyRead(30000))
+            out += child->readAllStandardOutput();
+        QVERIFY2(out.contains("committed"), out.constData());
+        killHard(child);
+
+        SecretBox box(dir.filePath(QStringLiteral("secret.key")));
+        auto db = openStore(dir.path(), box);
+        QCOMPARE(db->getString(QStringLiteral("k")).value_or(QString()), QStringLiteral("committed value"));
+    }
+
+    void cacheKilledMidWriteStaysWhole()
+    {
+        QTemporaryDir dir;
+        {
+            SecretBox box(dir.filePath(QStringLiteral("secret.key")));
+            auto db = openStore(dir.path(), box);
+            await(db->cacheChannels(kPlaylist, generation(QStringLiteral("old"))), std::chrono::minutes(2));
+        }
+        int killedMidWrite = 0;
+        for (int round = 0; round < 3; ++round) {
+            QProcess *child = startChild(this, QStringLiteral("cache"), dir.path());
+            SecretBox box(dir.filePath(QStringLiteral("secret.key")));
+            const QString tmp = openStore(dir.path(), box)->cacheFilePath(kPlaylist) + QStringLiteral(".tmp");
+            // Kill the writer as soon as its temporary file has content: mid-write.
+            QDeadlineTimer deadline(60000);
+            while (!(QFileInfo(tmp).exists() && QFileInfo(tmp).size() > 0) && !deadline.hasExpired())
+                QThread::usleep(200);
+            killHard(child);
+            if (QFileInfo::exists(tmp))
+                ++killedMidWrite;
+
+            auto db = openStore(dir.path(), box);
+            const auto cache = await(db->getCachedChannels(kPlaylist), std::chrono::minutes(2));
+            QVERIFY(cache);
+            QCOMPARE(cache->channels.size(), kChannels);
+            const QString tag = cache->channels.first().name;
+            QVERIFY(std::all_of(cache->channels.begin(), cache->channels.end(),
+                                [&tag](const Channel &c) { return c.name == tag && c.groupTitle == tag; }));
+        }
+        QVERIFY2(killedMidWrite > 0, "the writer was never caught mid-write");
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QString child = qEnvironmentVariable("ZENVIO_STORE_CHILD");
+    if (!child.isEmpty()) {
+        const qsizetype colon = child.indexOf(QLatin1Char(':'));
+        return runChild(child.left(colon), child.mid(colon + 1));
+    }
+    TestStoreCrash test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_store_crash.moc"
