@@ -28,9 +28,8 @@ void placeWindow(QQuickWindow &window)
     const QRect area = screen->availableGeometry();
     const QSize size = kPreferredWindow.boundedTo(area.size()).expandedTo(kMinimumWindow);
     window.setScreen(screen);
-    window.setGeometry(QRect(QPoint(area.x() + (area.width() - size.width()) / 2,
-                                    area.y() + (area.height() - size.height()) / 2),
-                             size));
+    window.setGeometry(QRect(
+        QPoint(area.x() + (area.width() - size.width()) / 2, area.y() + (area.height() - size.height()) / 2), size));
 }
 
 } // namespace

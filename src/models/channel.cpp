@@ -18,9 +18,8 @@ namespace dom = simdjson::dom;
 const QString &internKey(std::string_view key)
 {
     static const std::array<QString, 8> known = {
-        QStringLiteral("plot"),   QStringLiteral("cast"),        QStringLiteral("director"),
-        QStringLiteral("genre"),  QStringLiteral("rating"),      QStringLiteral("releaseDate"),
-        QStringLiteral("added"),  QStringLiteral("duration"),
+        QStringLiteral("plot"),   QStringLiteral("cast"),        QStringLiteral("director"), QStringLiteral("genre"),
+        QStringLiteral("rating"), QStringLiteral("releaseDate"), QStringLiteral("added"),    QStringLiteral("duration"),
     };
     static const std::array<std::string_view, 8> names = {"plot",   "cast",        "director", "genre",
                                                           "rating", "releaseDate", "added",    "duration"};
@@ -35,9 +34,9 @@ const QString &internKey(std::string_view key)
 
 [[noreturn]] void fieldError(std::string_view field, const char *expected)
 {
-    throw ArgumentError(QStringLiteral("Channel: \"%1\" must be %2")
-                            .arg(QString::fromUtf8(field.data(), static_cast<qsizetype>(field.size())),
-                                 QLatin1String(expected)));
+    throw ArgumentError(
+        QStringLiteral("Channel: \"%1\" must be %2")
+            .arg(QString::fromUtf8(field.data(), static_cast<qsizetype>(field.size())), QLatin1String(expected)));
 }
 
 QString toQString(std::string_view sv)
@@ -284,8 +283,7 @@ QString stripTrailingQuality(const QString &s, QChar open, QChar close)
 
 ExtraHeaders::ExtraHeaders(std::initializer_list<QPair<QString, QString>> entries)
     : m_entries(entries)
-{
-}
+{}
 
 QString ExtraHeaders::value(QStringView key) const
 {
@@ -320,8 +318,7 @@ Channel::Channel(QString id_, QString name_, QString streamUrl_, std::optional<Q
     , displayName(cleanName(name))
     , streamUrl(std::move(streamUrl_))
     , logoUrl(std::move(logoUrl_))
-{
-}
+{}
 
 Channel Channel::copyWith(bool favorite) const
 {

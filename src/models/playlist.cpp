@@ -66,8 +66,8 @@ PlaylistType playlistTypeFromJson(const QJsonValue &value)
         if (text == QLatin1String("xtream"))
             return PlaylistType::xtream;
     }
-    throw ArgumentError(QStringLiteral("`") + jsonText(value) + QStringLiteral("` is not one of the supported values: ") +
-                        kSupported);
+    throw ArgumentError(QStringLiteral("`") + jsonText(value) +
+                        QStringLiteral("` is not one of the supported values: ") + kSupported);
 }
 
 QString isoDateTime(const QDateTime &dt)

@@ -47,8 +47,9 @@ QSqlDatabase writerConnection(const QString &name, const QString &path)
         throw std::runtime_error("cannot open the preferences store: " + db.lastError().text().toStdString());
     QSqlQuery q(db);
     // WAL keeps readers and the writer apart; FULL syncs every commit, so a finished write survives a kill.
-    for (const char *sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL",
-                            "CREATE TABLE IF NOT EXISTS kv (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)"}) {
+    for (const char *sql :
+         {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL",
+          "CREATE TABLE IF NOT EXISTS kv (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)"}) {
         if (!q.exec(QString::fromLatin1(sql)))
             throw std::runtime_error("cannot prepare the preferences store: " + q.lastError().text().toStdString());
     }
@@ -466,7 +467,8 @@ QCoro::Task<void> DatabaseService::cacheChannels(QString playlistId, QList<Chann
         writeFileFlushed(tmp, sealed);
         // rename() replaces the old file in one step: readers see the old or the new file, whole.
         std::error_code ec;
-        std::filesystem::rename(std::filesystem::path(tmp.toStdU16String()), std::filesystem::path(path.toStdU16String()), ec);
+        std::filesystem::rename(std::filesystem::path(tmp.toStdU16String()),
+                                std::filesystem::path(path.toStdU16String()), ec);
         if (ec)
             throw std::runtime_error("cannot replace the channel cache: " + ec.message());
     });
@@ -482,13 +484,8 @@ QCoro::Task<std::optional<ChannelCache>> DatabaseService::getCachedChannels(QStr
     if (!QFileInfo::exists(path))
         co_return std::nullopt;
     SecretBox *secrets = m_options.secrets;
-    QList<Channel> channels = co_await QtConcurrent::run([path, secrets] {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly))
-            throw std::runtime_error("cannot read the channel cache: " + f.errorString().toStdString());
-        const QByteArray json = secrets->openBytes(f.readAll(), simdjson::SIMDJSON_PADDING);
-        return Channel::listFromJson(json);
-    });
+    QList<Channel> channels = co_await QtConcurrent::run(
+        [path, secrets] { return Channel::listFromJson(secrets->openFile(path, simdjson::SIMDJSON_PADDING)); });
     co_return ChannelCache{std::move(channels), Clock::nowMs() - *ts > kCacheStaleAfterMs};
 }
 

@@ -61,8 +61,8 @@ class DatabaseService
 public:
     struct Options
     {
-        QString storePath;      // the SQLite file
-        QString dataDir;        // application-support directory (cache files)
+        QString storePath; // the SQLite file
+        QString dataDir;   // application-support directory (cache files)
         SecretBox *secrets = nullptr;
     };
 
@@ -110,9 +110,9 @@ public:
     // The known settings with their defaults and accepted ranges.
     [[nodiscard]] QString audioLang() const;
     [[nodiscard]] QString subLang() const;
-    [[nodiscard]] int liveBuffer() const;    // 6, 12 or 20
+    [[nodiscard]] int liveBuffer() const; // 6, 12 or 20
     [[nodiscard]] bool miniOnExit() const;
-    [[nodiscard]] int videoFit() const;      // 0..2
+    [[nodiscard]] int videoFit() const; // 0..2
 
     // --- playlists ---
     [[nodiscard]] QList<Playlist> playlistsSync() const;

@@ -13,15 +13,18 @@
 #include <stdexcept>
 
 #ifdef Q_OS_WIN
-#include <windows.h>
 #include <dpapi.h>
+#include <windows.h>
 #endif
 
 namespace {
 
 constexpr QLatin1StringView kTextMarker("zsb1:");
-constexpr char kBytesMarker[] = {'Z', 'S', 'B', '1', '\n'};
-constexpr qsizetype kBytesMarkerLen = sizeof(kBytesMarker);
+constexpr qsizetype kMarkerLen = 5;
+// crypto_secretbox (XSalsa20-Poly1305): nonce, tag, ciphertext.
+constexpr char kBoxMarker[kMarkerLen] = {'Z', 'S', 'B', '1', '\n'};
+// AES-256-GCM where the CPU has AES-NI (several times faster on large caches): nonce, tag, ciphertext.
+constexpr char kGcmMarker[kMarkerLen] = {'Z', 'S', 'G', '1', '\n'};
 
 void ensureSodium()
 {
@@ -30,13 +33,67 @@ void ensureSodium()
         throw std::runtime_error("libsodium could not be initialised");
 }
 
+bool hasMarker(const QByteArray &data, const char (&marker)[kMarkerLen])
+{
+    return data.size() >= kMarkerLen && std::memcmp(data.constData(), marker, kMarkerLen) == 0;
+}
+
+bool gcmAvailable()
+{
+    static const bool available = [] {
+        ensureSodium();
+        return crypto_aead_aes256gcm_is_available() == 1;
+    }();
+    return available;
+}
+
+[[noreturn]] void damaged()
+{
+    throw std::runtime_error("sealed data does not open with this user's key");
+}
+
+// Opens the sealed bytes in `buf` in place; on return buf holds the clear bytes and keeps
+// the capacity it had past their end.
+void openInPlace(QByteArray &buf, const unsigned char *key, const unsigned char *gcmKey)
+{
+    auto *base = reinterpret_cast<unsigned char *>(buf.data());
+    qsizetype head = 0;
+    qsizetype clearLen = 0;
+    if (hasMarker(buf, kGcmMarker)) {
+        head = kMarkerLen + crypto_aead_aes256gcm_NPUBBYTES + crypto_aead_aes256gcm_ABYTES;
+        if (buf.size() < head)
+            damaged();
+        if (!gcmAvailable())
+            throw std::runtime_error("this processor cannot open AES-GCM sealed data");
+        clearLen = buf.size() - head;
+        unsigned char *c = base + head;
+        if (crypto_aead_aes256gcm_decrypt_detached(c, nullptr, c, static_cast<unsigned long long>(clearLen),
+                                                   base + kMarkerLen + crypto_aead_aes256gcm_NPUBBYTES, nullptr, 0,
+                                                   base + kMarkerLen, gcmKey) != 0)
+            damaged();
+    } else {
+        head = kMarkerLen + crypto_secretbox_NONCEBYTES;
+        if (buf.size() < head + static_cast<qsizetype>(crypto_secretbox_MACBYTES))
+            damaged();
+        clearLen = buf.size() - head - crypto_secretbox_MACBYTES;
+        unsigned char *box = base + head;
+        // libsodium opens in place when the message and the box start at the same address.
+        if (crypto_secretbox_open_easy(box, box, static_cast<unsigned long long>(buf.size() - head), base + kMarkerLen,
+                                       key) != 0)
+            damaged();
+    }
+    buf.remove(0, head); // moves the start pointer, no copy
+    buf.truncate(clearLen);
+}
+
 #ifdef Q_OS_WIN
 QByteArray dpapi(const QByteArray &in, bool protect)
 {
     DATA_BLOB inBlob{static_cast<DWORD>(in.size()), reinterpret_cast<BYTE *>(const_cast<char *>(in.constData()))};
     DATA_BLOB outBlob{};
-    const BOOL ok = protect ? CryptProtectData(&inBlob, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &outBlob)
-                            : CryptUnprotectData(&inBlob, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &outBlob);
+    const BOOL ok =
+        protect ? CryptProtectData(&inBlob, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &outBlob)
+                : CryptUnprotectData(&inBlob, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &outBlob);
     if (!ok)
         throw std::runtime_error("data protection failed");
     QByteArray out(reinterpret_cast<const char *>(outBlob.pbData), static_cast<qsizetype>(outBlob.cbData));
@@ -49,12 +106,12 @@ QByteArray dpapi(const QByteArray &in, bool protect)
 
 SecretBox::SecretBox(QString keyFilePath)
     : m_keyFilePath(std::move(keyFilePath))
-{
-}
+{}
 
 SecretBox &SecretBox::instance()
 {
-    static SecretBox box(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/secret.key"));
+    static SecretBox box(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+                         QStringLiteral("/secret.key"));
     return box;
 }
 
@@ -65,7 +122,18 @@ bool SecretBox::isSealedText(QStringView text)
 
 bool SecretBox::isSealedBytes(const QByteArray &data)
 {
-    return data.size() >= kBytesMarkerLen && std::memcmp(data.constData(), kBytesMarker, kBytesMarkerLen) == 0;
+    return hasMarker(data, kBoxMarker) || hasMarker(data, kGcmMarker);
+}
+
+const SecretBox::Key &SecretBox::gcmKey() const
+{
+    // A key of its own for AES-GCM, derived from the user's key.
+    std::call_once(m_gcmOnce, [this] {
+        static constexpr char context[] = "zenvio-cache-aes256gcm";
+        crypto_generichash(m_gcmKey.data(), m_gcmKey.size(), reinterpret_cast<const unsigned char *>(context),
+                           sizeof(context) - 1, key().data(), key().size());
+    });
+    return m_gcmKey;
 }
 
 const SecretBox::Key &SecretBox::key() const
@@ -99,66 +167,97 @@ const SecretBox::Key &SecretBox::key() const
 
 QString SecretBox::sealText(const QString &clear) const
 {
-    const QByteArray sealed = sealBytes(clear.toUtf8());
-    return kTextMarker + QString::fromLatin1(sealed.mid(kBytesMarkerLen).toBase64());
+#ifdef Q_OS_WIN
+    return kTextMarker + QString::fromLatin1(dpapi(clear.toUtf8(), true).toBase64());
+#else
+    const QByteArray msg = clear.toUtf8();
+    QByteArray out(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + msg.size(), Qt::Uninitialized);
+    auto *nonce = reinterpret_cast<unsigned char *>(out.data());
+    randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
+    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES, reinterpret_cast<const unsigned char *>(msg.constData()),
+                          static_cast<unsigned long long>(msg.size()), nonce, key().data());
+    return kTextMarker + QString::fromLatin1(out.toBase64());
+#endif
 }
 
 QString SecretBox::openText(const QString &stored) const
 {
     if (!isSealedText(stored))
         return stored;
-    QByteArray raw(kBytesMarker, kBytesMarkerLen);
-    raw.append(QByteArray::fromBase64(stored.mid(kTextMarker.size()).toLatin1()));
-    return QString::fromUtf8(openBytes(raw));
+    const QByteArray body = QByteArray::fromBase64(stored.mid(kTextMarker.size()).toLatin1());
+#ifdef Q_OS_WIN
+    return QString::fromUtf8(dpapi(body, false));
+#else
+    QByteArray buf(kBoxMarker, kMarkerLen);
+    buf.append(body);
+    openInPlace(buf, key().data(), nullptr);
+    return QString::fromUtf8(buf);
+#endif
 }
 
 QByteArray SecretBox::sealBytes(const QByteArray &clear) const
 {
 #ifdef Q_OS_WIN
-    return QByteArray(kBytesMarker, kBytesMarkerLen) + dpapi(clear, true);
+    return QByteArray(kBoxMarker, kMarkerLen) + dpapi(clear, true);
 #else
-    const Key &k = key();
-    const qsizetype total = kBytesMarkerLen + crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + clear.size();
-    QByteArray out(total, Qt::Uninitialized);
+    const auto len = static_cast<unsigned long long>(clear.size());
+    const auto *msg = reinterpret_cast<const unsigned char *>(clear.constData());
+    if (gcmAvailable()) {
+        constexpr qsizetype head = kMarkerLen + crypto_aead_aes256gcm_NPUBBYTES + crypto_aead_aes256gcm_ABYTES;
+        QByteArray out(head + clear.size(), Qt::Uninitialized);
+        auto *p = reinterpret_cast<unsigned char *>(out.data());
+        std::memcpy(p, kGcmMarker, kMarkerLen);
+        unsigned char *nonce = p + kMarkerLen;
+        randombytes_buf(nonce, crypto_aead_aes256gcm_NPUBBYTES);
+        crypto_aead_aes256gcm_encrypt_detached(p + head, nonce + crypto_aead_aes256gcm_NPUBBYTES, nullptr, msg, len,
+                                               nullptr, 0, nullptr, nonce, gcmKey().data());
+        return out;
+    }
+    QByteArray out(kMarkerLen + crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + clear.size(),
+                   Qt::Uninitialized);
     auto *p = reinterpret_cast<unsigned char *>(out.data());
-    std::memcpy(p, kBytesMarker, kBytesMarkerLen);
-    unsigned char *nonce = p + kBytesMarkerLen;
+    std::memcpy(p, kBoxMarker, kMarkerLen);
+    unsigned char *nonce = p + kMarkerLen;
     randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
-    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES, reinterpret_cast<const unsigned char *>(clear.constData()),
-                          static_cast<unsigned long long>(clear.size()), nonce, k.data());
+    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES, msg, len, nonce, key().data());
     return out;
 #endif
 }
 
 QByteArray SecretBox::openBytes(const QByteArray &stored, qsizetype spare) const
 {
-    if (!isSealedBytes(stored)) {
-        if (stored.capacity() - stored.size() >= spare)
-            return stored;
-        QByteArray copy;
-        copy.reserve(stored.size() + spare);
-        copy.append(stored);
-        return copy;
-    }
+    QByteArray buf;
+    buf.reserve(stored.size() + spare);
+    buf.append(stored);
+    if (!isSealedBytes(buf))
+        return buf;
 #ifdef Q_OS_WIN
-    QByteArray clear = dpapi(stored.mid(kBytesMarkerLen), false);
+    QByteArray clear = dpapi(stored.mid(kMarkerLen), false);
     clear.reserve(clear.size() + spare);
     return clear;
 #else
-    const Key &k = key();
-    const qsizetype body = stored.size() - kBytesMarkerLen;
-    constexpr qsizetype overhead = crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES;
-    if (body < overhead)
-        throw std::runtime_error("sealed data is truncated");
-    const auto *nonce = reinterpret_cast<const unsigned char *>(stored.constData()) + kBytesMarkerLen;
-    const qsizetype clearLen = body - overhead;
-    QByteArray clear;
-    clear.reserve(clearLen + spare);
-    clear.resize(clearLen);
-    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char *>(clear.data()), nonce + crypto_secretbox_NONCEBYTES,
-                                   static_cast<unsigned long long>(body - crypto_secretbox_NONCEBYTES), nonce,
-                                   k.data()) != 0)
-        throw std::runtime_error("sealed data does not open with this user's key");
-    return clear;
+    openInPlace(buf, key().data(), gcmKey().data());
+    return buf;
+#endif
+}
+
+QByteArray SecretBox::openFile(const QString &path, qsizetype spare) const
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read " + path.toStdString() + ": " + f.errorString().toStdString());
+    const qint64 size = f.size();
+    QByteArray buf;
+    buf.reserve(static_cast<qsizetype>(size) + spare);
+    buf.resize(static_cast<qsizetype>(size));
+    if (f.read(buf.data(), size) != size)
+        throw std::runtime_error("cannot read " + path.toStdString() + ": " + f.errorString().toStdString());
+    if (!isSealedBytes(buf))
+        return buf;
+#ifdef Q_OS_WIN
+    return openBytes(buf, spare);
+#else
+    openInPlace(buf, key().data(), gcmKey().data());
+    return buf;
 #endif
 }

@@ -30,12 +30,18 @@ public:
     // Unmarked data is returned as is. The result has at least `spare` bytes of capacity past
     // its end (parsers that read ahead need that); throws on damaged data.
     [[nodiscard]] QByteArray openBytes(const QByteArray &stored, qsizetype spare = 0) const;
+    // Reads a whole file and opens it in its own buffer (large caches: no second copy). The
+    // result keeps at least `spare` bytes of capacity past its end.
+    [[nodiscard]] QByteArray openFile(const QString &path, qsizetype spare = 0) const;
 
 private:
     using Key = std::array<unsigned char, 32>;
     const Key &key() const;
+    const Key &gcmKey() const;
 
     QString m_keyFilePath;
     mutable std::once_flag m_once;
     mutable Key m_key{};
+    mutable std::once_flag m_gcmOnce;
+    mutable Key m_gcmKey{};
 };

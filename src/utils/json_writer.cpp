@@ -116,11 +116,21 @@ void JsonWriter::appendEscaped(QByteArray &out, QStringView text)
         const char16_t c = d[i].unicode();
         if (c < 0x80) {
             switch (c) {
-            case '"': out.append("\\\"", 2); break;
-            case '\\': out.append("\\\\", 2); break;
-            case '\n': out.append("\\n", 2); break;
-            case '\r': out.append("\\r", 2); break;
-            case '\t': out.append("\\t", 2); break;
+            case '"':
+                out.append("\\\"", 2);
+                break;
+            case '\\':
+                out.append("\\\\", 2);
+                break;
+            case '\n':
+                out.append("\\n", 2);
+                break;
+            case '\r':
+                out.append("\\r", 2);
+                break;
+            case '\t':
+                out.append("\\t", 2);
+                break;
             default:
                 if (c < 0x20) {
                     const char esc[6] = {'\\', 'u', '0', '0', hex[(c >> 4) & 0xF], hex[c & 0xF]};
@@ -141,7 +151,7 @@ void JsonWriter::appendEscaped(QByteArray &out, QStringView text)
             out.append(static_cast<char>(0x80 | (cp & 0x3F)));
         } else if (QChar::isSurrogate(c)) {
             // A lone surrogate cannot be encoded in UTF-8; escape it so the text survives.
-            const char esc[6] = {'\\', 'u', hex[(c >> 12) & 0xF], hex[(c >> 8) & 0xF], hex[(c >> 4) & 0xF],
+            const char esc[6] = {'\\',        'u', hex[(c >> 12) & 0xF], hex[(c >> 8) & 0xF], hex[(c >> 4) & 0xF],
                                  hex[c & 0xF]};
             out.append(esc, 6);
         } else {

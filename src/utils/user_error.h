@@ -12,8 +12,7 @@ public:
     explicit UserError(const QString &message)
         : std::runtime_error(message.toStdString())
         , m_message(message)
-    {
-    }
+    {}
 
     [[nodiscard]] const QString &message() const noexcept { return m_message; }
 
@@ -28,8 +27,7 @@ public:
     explicit ArgumentError(const QString &message)
         : std::invalid_argument(message.toStdString())
         , m_message(message)
-    {
-    }
+    {}
 
     [[nodiscard]] const QString &message() const noexcept { return m_message; }
 

@@ -34,8 +34,8 @@ QList<Channel> generation(const QString &tag)
 
 std::unique_ptr<DatabaseService> openStore(const QString &dir, SecretBox &box)
 {
-    auto db = std::make_unique<DatabaseService>(
-        DatabaseService::Options{dir + QStringLiteral("/prefs.sqlite"), dir, &box});
+    auto db =
+        std::make_unique<DatabaseService>(DatabaseService::Options{dir + QStringLiteral("/prefs.sqlite"), dir, &box});
     await(db->init());
     return db;
 }

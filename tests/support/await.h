@@ -18,8 +18,7 @@ struct AwaitTimeout : std::runtime_error
 {
     AwaitTimeout()
         : std::runtime_error("task did not finish in time")
-    {
-    }
+    {}
 };
 
 namespace detail {
@@ -55,8 +54,7 @@ inline void spin(const bool &done, std::chrono::milliseconds timeout)
 }
 } // namespace detail
 
-template <typename T>
-T await(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::seconds(30))
+template <typename T> T await(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::seconds(30))
 {
     std::optional<T> result;
     std::exception_ptr error;

@@ -34,8 +34,10 @@ QString cleanWithRegex(const QString &name)
     static const QRegularExpression patterns[] = {
         QRegularExpression(QStringLiteral("^[A-Z]{2,4}\\s*[|\\-:]\\s*"), QRegularExpression::CaseInsensitiveOption),
         QRegularExpression(QStringLiteral("^\\[[A-Z]{2,4}\\]\\s*"), QRegularExpression::CaseInsensitiveOption),
-        QRegularExpression(QStringLiteral("\\s*\\|\\s*(HD|FHD|4K|SD|UHD)\\s*$"), QRegularExpression::CaseInsensitiveOption),
-        QRegularExpression(QStringLiteral("\\s*\\((HD|FHD|4K|SD|UHD)\\)\\s*$"), QRegularExpression::CaseInsensitiveOption),
+        QRegularExpression(QStringLiteral("\\s*\\|\\s*(HD|FHD|4K|SD|UHD)\\s*$"),
+                           QRegularExpression::CaseInsensitiveOption),
+        QRegularExpression(QStringLiteral("\\s*\\((HD|FHD|4K|SD|UHD)\\)\\s*$"),
+                           QRegularExpression::CaseInsensitiveOption),
     };
     QString s = name;
     for (const auto &re : patterns)
@@ -79,9 +81,9 @@ private slots:
     {
         Channel c(QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("u"), std::nullopt);
         const QByteArray expected(R"({"id":"a","name":"A","displayName":"A","streamUrl":"u","logoUrl":null,)"
-                            R"("groupTitle":null,"epgChannelId":null,"catchupSource":null,"hasCatchup":false,)"
-                            R"("streamType":0,"extraHeaders":null,"isFavorite":false,"lastWatched":null,)"
-                            R"("lastPosition":null,"streamId":null,"containerExtension":null})");
+                                  R"("groupTitle":null,"epgChannelId":null,"catchupSource":null,"hasCatchup":false,)"
+                                  R"("streamType":0,"extraHeaders":null,"isFavorite":false,"lastWatched":null,)"
+                                  R"("lastPosition":null,"streamId":null,"containerExtension":null})");
         QCOMPARE(c.toJson(), expected);
     }
 
@@ -92,10 +94,12 @@ private slots:
         QTest::addColumn<qint64>("streamId");
         QTest::addColumn<QString>("displayName");
         QTest::addColumn<bool>("hasCatchup");
-        QTest::newRow("fraction truncated") << QByteArray(R"({"id":"1","name":"N","streamUrl":"u","streamType":1.0,"streamId":7.9})")
-                                            << 1 << qint64(7) << QStringLiteral("N") << false;
+        QTest::newRow("fraction truncated")
+            << QByteArray(R"({"id":"1","name":"N","streamUrl":"u","streamType":1.0,"streamId":7.9})") << 1 << qint64(7)
+            << QStringLiteral("N") << false;
         QTest::newRow("nulls give defaults")
-            << QByteArray(R"j({"id":"1","name":"UK: BBC One (HD)","displayName":null,"streamUrl":"u","streamType":null,"hasCatchup":null,"streamId":12})j")
+            << QByteArray(
+                   R"j({"id":"1","name":"UK: BBC One (HD)","displayName":null,"streamUrl":"u","streamType":null,"hasCatchup":null,"streamId":12})j")
             << 0 << qint64(12) << QStringLiteral("BBC One") << false;
         QTest::newRow("unknown keys ignored")
             << QByteArray(R"({"x":[1,{"y":2}],"id":"1","name":"N","streamUrl":"u","hasCatchup":true,"streamId":-3})")
@@ -118,7 +122,8 @@ private slots:
         QTest::newRow("id missing") << QByteArray(R"({"name":"N","streamUrl":"u"})");
         QTest::newRow("id a number") << QByteArray(R"({"id":5,"name":"N","streamUrl":"u"})");
         QTest::newRow("streamUrl null") << QByteArray(R"({"id":"5","name":"N","streamUrl":null})");
-        QTest::newRow("header not text") << QByteArray(R"({"id":"5","name":"N","streamUrl":"u","extraHeaders":{"plot":1}})");
+        QTest::newRow("header not text") << QByteArray(
+            R"({"id":"5","name":"N","streamUrl":"u","extraHeaders":{"plot":1}})");
         QTest::newRow("streamType text") << QByteArray(R"({"id":"5","name":"N","streamUrl":"u","streamType":"1"})");
         QTest::newRow("bad date") << QByteArray(R"({"id":"5","name":"N","streamUrl":"u","lastWatched":"yesterday"})");
         QTest::newRow("truncated") << QByteArray(R"({"id":"5","name":"N")");
@@ -187,9 +192,9 @@ private slots:
         QTest::newRow("tvg-id wins") << Attrs{{tvgId, QStringLiteral("trt1.tr")}, {tvgName, QStringLiteral("TRT 1")}}
                                      << QStringLiteral("trt1.tr") << QStringLiteral("TRT 1")
                                      << std::optional<QString>(QStringLiteral("trt1.tr")) << false;
-        QTest::newRow("empty tvg-id counts") << Attrs{{tvgId, QString()}, {QStringLiteral("catchup"), QString()}}
-                                             << QString() << QStringLiteral("Unknown") << std::optional<QString>(QString())
-                                             << true;
+        QTest::newRow("empty tvg-id counts")
+            << Attrs{{tvgId, QString()}, {QStringLiteral("catchup"), QString()}} << QString()
+            << QStringLiteral("Unknown") << std::optional<QString>(QString()) << true;
         QTest::newRow("name when no id") << Attrs{{tvgName, QStringLiteral("Show")}} << QStringLiteral("Show")
                                          << QStringLiteral("Show") << std::optional<QString>() << false;
     }
@@ -272,8 +277,10 @@ private slots:
             }
             return QString();
         };
-        QCOMPARE(messageFor(QJsonValue::Null), QStringLiteral("A value must be provided. Supported values: m3u, xtream"));
-        QCOMPARE(messageFor(QStringLiteral("mac")), QStringLiteral("`mac` is not one of the supported values: m3u, xtream"));
+        QCOMPARE(messageFor(QJsonValue::Null),
+                 QStringLiteral("A value must be provided. Supported values: m3u, xtream"));
+        QCOMPARE(messageFor(QStringLiteral("mac")),
+                 QStringLiteral("`mac` is not one of the supported values: m3u, xtream"));
         obj.remove(QStringLiteral("createdAt"));
         QVERIFY_THROWS_EXCEPTION(ArgumentError, Playlist::fromJson(obj));
     }

@@ -248,7 +248,8 @@ private slots:
         TestClock clock(kStart);
         const QJsonObject item{{QStringLiteral("name"), QStringLiteral("Film")},
                                {QStringLiteral("url"), QStringLiteral("http://h/movie/user/s3cretPass/1.mp4")}};
-        await(s.db().saveLastWatched(QStringLiteral("vod_1"), {.positionSecs = 100, .durationSecs = 600, .item = item}));
+        await(
+            s.db().saveLastWatched(QStringLiteral("vod_1"), {.positionSecs = 100, .durationSecs = 600, .item = item}));
         clock.advance(1000);
         await(s.db().saveLastWatched(QStringLiteral("vod_2"), {.positionSecs = 5}));
         clock.advance(1000);
@@ -330,14 +331,18 @@ private slots:
         await(s.db().saveKnownPerson(QStringLiteral("Nobody"), QStringLiteral("Oyuncu"), QString()));
         QVERIFY(s.db().knownPeople().isEmpty());
         for (int i = 0; i < DatabaseService::kKnownPeopleCap + 5; ++i)
-            await(s.db().saveKnownPerson(QStringLiteral("P%1").arg(i), QStringLiteral("Oyuncu"), QStringLiteral("http://p/%1").arg(i)));
+            await(s.db().saveKnownPerson(QStringLiteral("P%1").arg(i), QStringLiteral("Oyuncu"),
+                                         QStringLiteral("http://p/%1").arg(i)));
         await(s.db().saveKnownPerson(QStringLiteral("P100"), QStringLiteral("Yönetmen"), QStringLiteral("http://new")));
         s.reopen();
         const QList<KnownPerson> people = s.db().knownPeople();
         QCOMPARE(people.size(), DatabaseService::kKnownPeopleCap);
-        QCOMPARE(people[0], (KnownPerson{QStringLiteral("P100"), QStringLiteral("http://new"), QStringLiteral("Yönetmen")}));
+        QCOMPARE(people[0],
+                 (KnownPerson{QStringLiteral("P100"), QStringLiteral("http://new"), QStringLiteral("Yönetmen")}));
         QCOMPARE(people[1].name, QStringLiteral("P154"));
-        QCOMPARE(std::count_if(people.begin(), people.end(), [](const KnownPerson &p) { return p.name == QLatin1String("P100"); }), 1);
+        QCOMPARE(std::count_if(people.begin(), people.end(),
+                               [](const KnownPerson &p) { return p.name == QLatin1String("P100"); }),
+                 1);
 
         await(s.db().setString(StoreKeys::knownPeople, QStringLiteral("[1, {\"n\":\"A\",\"r\":\"x\",\"p\":\"y\"}]")));
         QCOMPARE(s.db().knownPeople().size(), 1);
@@ -424,7 +429,8 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::newRow("not json") << QByteArray("[{\"id\":");
         QTest::newRow("not channels") << QByteArray("[1,2,3]");
-        QTest::newRow("damaged seal") << QByteArray("ZSB1\nxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx");
+        QTest::newRow("damaged seal") << QByteArray(
+            "ZSB1\nxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx");
     }
 
     void corruptCacheFails()

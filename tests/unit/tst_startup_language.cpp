@@ -16,21 +16,48 @@ class TestStartupLanguage : public QObject
 private slots:
     void settle_data()
     {
-        QTest::addColumn<QString>("stored");      // "" = absent
+        QTest::addColumn<QString>("stored"); // "" = absent
         QTest::addColumn<bool>("hasPlaylist");
-        QTest::addColumn<QString>("system");      // a locale name
-        QTest::addColumn<QString>("initial");     // current language before start-up
+        QTest::addColumn<QString>("system");  // a locale name
+        QTest::addColumn<QString>("initial"); // current language before start-up
         QTest::addColumn<QString>("expectedLang");
         QTest::addColumn<QString>("expectedStored"); // "" = absent
-        QTest::newRow("first run, German system") << "" << false << "de_DE" << "tr" << "de" << "de";
-        QTest::newRow("first run, Japanese system") << "" << false << "ja_JP" << "tr" << "en" << "en";
-        QTest::newRow("first run, Turkish system") << "" << false << "tr_TR" << "en" << "tr" << "tr";
-        QTest::newRow("first run, C locale") << "" << false << "C" << "tr" << "en" << "en";
-        QTest::newRow("stored French wins") << "fr" << true << "de_DE" << "tr" << "fr" << "fr";
-        QTest::newRow("stored French, no playlists") << "fr" << false << "de_DE" << "tr" << "fr" << "fr";
-        QTest::newRow("unsupported stored, playlists exist") << "es" << true << "de_DE" << "tr" << "tr" << "es";
-        QTest::newRow("unsupported stored, first run") << "es" << false << "de_DE" << "tr" << "de" << "de";
-        QTest::newRow("missing, playlists exist") << "" << true << "de_DE" << "tr" << "tr" << "";
+        QTest::newRow("first run, German system") << "" << false << "de_DE"
+                                                  << "tr"
+                                                  << "de"
+                                                  << "de";
+        QTest::newRow("first run, Japanese system") << "" << false << "ja_JP"
+                                                    << "tr"
+                                                    << "en"
+                                                    << "en";
+        QTest::newRow("first run, Turkish system") << "" << false << "tr_TR"
+                                                   << "en"
+                                                   << "tr"
+                                                   << "tr";
+        QTest::newRow("first run, C locale") << "" << false << "C"
+                                             << "tr"
+                                             << "en"
+                                             << "en";
+        QTest::newRow("stored French wins") << "fr" << true << "de_DE"
+                                            << "tr"
+                                            << "fr"
+                                            << "fr";
+        QTest::newRow("stored French, no playlists") << "fr" << false << "de_DE"
+                                                     << "tr"
+                                                     << "fr"
+                                                     << "fr";
+        QTest::newRow("unsupported stored, playlists exist") << "es" << true << "de_DE"
+                                                             << "tr"
+                                                             << "tr"
+                                                             << "es";
+        QTest::newRow("unsupported stored, first run") << "es" << false << "de_DE"
+                                                       << "tr"
+                                                       << "de"
+                                                       << "de";
+        QTest::newRow("missing, playlists exist") << "" << true << "de_DE"
+                                                  << "tr"
+                                                  << "tr"
+                                                  << "";
     }
 
     void settle()

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QString>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <sys/resource.h>
+#include <vector>
+
+namespace bench {
+
+inline double peakRssMb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+struct Timing
+{
+    double coldMs = 0;
+    double warmMedianMs = 0;
+};
+
+// Runs fn once cold (first touch of its memory in this process) and `warmRuns` more times.
+// `reset` runs untimed before each run (freeing the previous result, say).
+inline Timing measure(int warmRuns, const std::function<void()> &fn, const std::function<void()> &reset = {})
+{
+    QElapsedTimer t;
+    if (reset)
+        reset();
+    t.start();
+    fn();
+    Timing result;
+    result.coldMs = static_cast<double>(t.nsecsElapsed()) / 1e6;
+    std::vector<double> warm;
+    for (int i = 0; i < warmRuns; ++i) {
+        if (reset)
+            reset();
+        t.restart();
+        fn();
+        warm.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+    }
+    std::sort(warm.begin(), warm.end());
+    result.warmMedianMs = warm.empty() ? result.coldMs : warm[warm.size() / 2];
+    return result;
+}
+
+inline void printRow(const char *what, const Timing &t)
+{
+    std::printf("| %-46s | %10.1f | %10.1f |\n", what, t.coldMs, t.warmMedianMs);
+}
+
+inline void printHeader()
+{
+    std::printf("| %-46s | %10s | %10s |\n", "step", "cold ms", "warm ms");
+    std::printf("|%s|%s|%s|\n", std::string(48, '-').c_str(), std::string(12, '-').c_str(),
+                std::string(12, '-').c_str());
+}
+
+} // namespace bench
