@@ -6,6 +6,7 @@
 #include "utils/json_writer.h"
 #include "utils/log.h"
 #include "utils/user_error.h"
+#include "utils/worker.h"
 
 #include <QCoroFuture>
 #include <QDir>
@@ -171,7 +172,7 @@ QCoro::Task<void> DatabaseService::init()
     const QString name = m_connection;
     const QString path = m_options.storePath;
     const QString dataDir = m_options.dataDir;
-    m_values = co_await QtConcurrent::run(&m_writer, [name, path, dataDir] {
+    m_values = co_await worker::runOn(&m_writer, [name, path, dataDir] {
         QDir().mkpath(QFileInfo(path).absolutePath());
         QDir().mkpath(dataDir);
         QSqlDatabase db = writerConnection(name, path);
@@ -242,7 +243,7 @@ QCoro::Task<void> DatabaseService::persist(QString key, QVariant value)
         m_values.remove(key);
     const QString name = m_connection;
     const QString path = m_options.storePath;
-    co_await QtConcurrent::run(&m_writer, [name, path, key, value] {
+    co_await worker::runOn(&m_writer, [name, path, key, value] {
         QSqlDatabase db = writerConnection(name, path);
         QSqlQuery q(db);
         if (value.isValid()) {
@@ -461,7 +462,7 @@ QCoro::Task<void> DatabaseService::cacheChannels(QString playlistId, QList<Chann
 {
     const QString path = cacheFilePath(playlistId);
     SecretBox *secrets = m_options.secrets;
-    co_await QtConcurrent::run([path, channels = std::move(channels), secrets] {
+    co_await worker::run([path, channels = std::move(channels), secrets] {
         const QByteArray sealed = secrets->sealBytes(Channel::listToJson(channels));
         const QString tmp = path + QStringLiteral(".tmp");
         writeFileFlushed(tmp, sealed);
@@ -484,7 +485,7 @@ QCoro::Task<std::optional<ChannelCache>> DatabaseService::getCachedChannels(QStr
     if (!QFileInfo::exists(path))
         co_return std::nullopt;
     SecretBox *secrets = m_options.secrets;
-    QList<Channel> channels = co_await QtConcurrent::run(
+    QList<Channel> channels = co_await worker::run(
         [path, secrets] { return Channel::listFromJson(secrets->openFile(path, simdjson::SIMDJSON_PADDING)); });
     co_return ChannelCache{std::move(channels), Clock::nowMs() - *ts > kCacheStaleAfterMs};
 }

@@ -1,0 +1,212 @@
+#include "services/m3u_parser.h"
+
+#include "utils/user_error.h"
+#include "utils/worker.h"
+
+#include <QFile>
+
+#include <simdjson.h>
+
+#include <cstring>
+
+namespace {
+
+const QString kInvalidFormat = QStringLiteral("Geçersiz M3U formatı");
+
+// Length of the white-space code point that ends at `end` (exclusive), or 0. Covers ASCII white
+// space, the Unicode spaces and the byte-order mark, which trimming removes as well.
+int trailingSpaceLen(const char *begin, const char *end)
+{
+    const auto at = [end](int back) { return static_cast<unsigned char>(end[-back]); };
+    const qsizetype n = end - begin;
+    if (n >= 1) {
+        const unsigned char c = at(1);
+        if (c == ' ' || (c >= 0x09 && c <= 0x0D))
+            return 1;
+        if (c < 0x80)
+            return 0;
+    }
+    if (n >= 2 && at(2) == 0xC2 && (at(1) == 0x85 || at(1) == 0xA0))
+        return 2;
+    if (n >= 3) {
+        const unsigned char a = at(3), b = at(2), c = at(1);
+        if ((a == 0xE1 && b == 0x9A && c == 0x80) ||
+            (a == 0xE2 && b == 0x80 && ((c >= 0x80 && c <= 0x8A) || c == 0xA8 || c == 0xA9 || c == 0xAF)) ||
+            (a == 0xE2 && b == 0x81 && c == 0x9F) || (a == 0xE3 && b == 0x80 && c == 0x80) ||
+            (a == 0xEF && b == 0xBB && c == 0xBF))
+            return 3;
+    }
+    return 0;
+}
+
+int leadingSpaceLen(const char *begin, const char *end)
+{
+    const qsizetype n = end - begin;
+    if (n < 1)
+        return 0;
+    const auto c0 = static_cast<unsigned char>(begin[0]);
+    if (c0 == ' ' || (c0 >= 0x09 && c0 <= 0x0D))
+        return 1;
+    if (c0 < 0x80)
+        return 0;
+    for (int len = 2; len <= 3 && len <= n; ++len) {
+        if (trailingSpaceLen(begin, begin + len) == len)
+            return len;
+    }
+    return 0;
+}
+
+QByteArrayView trimmed(QByteArrayView s)
+{
+    const char *b = s.data();
+    const char *e = b + s.size();
+    while (int k = leadingSpaceLen(b, e))
+        b += k;
+    while (int k = trailingSpaceLen(b, e))
+        e -= k;
+    return {b, e - b};
+}
+
+bool isNameChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+}
+
+QString toQString(QByteArrayView v)
+{
+    return QString::fromUtf8(v);
+}
+
+// Attribute names repeat on every line: share one string for the common ones.
+QString attributeName(QByteArrayView name)
+{
+    static const QString known[] = {QStringLiteral("tvg-id"),       QStringLiteral("tvg-name"),
+                                    QStringLiteral("tvg-logo"),     QStringLiteral("group-title"),
+                                    QStringLiteral("catchup"),      QStringLiteral("catchup-source"),
+                                    QStringLiteral("catchup-days"), QStringLiteral("tvg-chno")};
+    for (const QString &k : known) {
+        if (name.size() == k.size() && QLatin1StringView(name) == k)
+            return k;
+    }
+    return toQString(name);
+}
+
+// U+2028 and U+2029 end a line for the title pattern just like CR and LF.
+bool isLineTerminatorAt(const char *p, const char *end)
+{
+    if (*p == '\n' || *p == '\r')
+        return true;
+    return end - p >= 3 && static_cast<unsigned char>(p[0]) == 0xE2 && static_cast<unsigned char>(p[1]) == 0x80 &&
+           (static_cast<unsigned char>(p[2]) == 0xA8 || static_cast<unsigned char>(p[2]) == 0xA9);
+}
+
+QHash<QString, QString> extInf(QByteArrayView line)
+{
+    static const QString kTvgName = QStringLiteral("tvg-name");
+    QHash<QString, QString> attrs;
+    const char *const begin = line.data();
+    const char *const end = begin + line.size();
+
+    // name="value" pairs, left to right, as a regular expression would find them.
+    const char *p = begin;
+    while (p < end) {
+        if (!isNameChar(*p)) {
+            ++p;
+            continue;
+        }
+        const char *nameStart = p;
+        while (p < end && isNameChar(*p))
+            ++p;
+        if (end - p >= 2 && p[0] == '=' && p[1] == '"') {
+            const char *valueStart = p + 2;
+            const auto *close =
+                static_cast<const char *>(std::memchr(valueStart, '"', static_cast<size_t>(end - valueStart)));
+            if (close) {
+                attrs.insert(attributeName({nameStart, p - nameStart}), toQString({valueStart, close - valueStart}));
+                p = close + 1;
+                continue;
+            }
+        }
+        ++p; // past the character that ended the name
+    }
+
+    // The title: everything after the first comma that has something behind it on the line.
+    const char *afterTerminator = begin;
+    for (const char *q = begin; q < end; ++q) {
+        if (isLineTerminatorAt(q, end))
+            afterTerminator = q + ((*q == '\n' || *q == '\r') ? 1 : 3);
+    }
+    const auto *comma =
+        static_cast<const char *>(std::memchr(afterTerminator, ',', static_cast<size_t>(end - afterTerminator)));
+    if (comma && comma + 1 < end && !attrs.contains(kTvgName))
+        attrs.insert(kTvgName, toQString(trimmed({comma + 1, end - comma - 1})));
+    return attrs;
+}
+
+} // namespace
+
+QHash<QString, QString> M3uParser::parseExtInf(QByteArrayView utf8Line)
+{
+    return extInf(utf8Line);
+}
+
+QHash<QString, QString> M3uParser::parseExtInf(const QString &line)
+{
+    return extInf(line.toUtf8());
+}
+
+QList<Channel> M3uParser::parse(const QString &text)
+{
+    return parse(QByteArrayView(text.toUtf8()));
+}
+
+QList<Channel> M3uParser::parse(QByteArrayView utf8)
+{
+    const char *p = utf8.data();
+    const char *const end = p + utf8.size();
+    const auto nextLine = [&p, end]() {
+        const auto *nl = static_cast<const char *>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+        const char *lineEnd = nl ? nl : end;
+        const QByteArrayView line = trimmed({p, lineEnd - p});
+        p = nl ? nl + 1 : end;
+        return line;
+    };
+
+    if (utf8.isEmpty() || !nextLine().startsWith("#EXTM3U"))
+        throw UserError(kInvalidFormat);
+
+    QList<Channel> channels;
+    // A rough first guess: an entry takes a couple of hundred bytes.
+    channels.reserve(utf8.size() / 256);
+    std::optional<QHash<QString, QString>> pending;
+    while (p < end) {
+        const QByteArrayView line = nextLine();
+        if (line.isEmpty())
+            continue;
+        if (line.startsWith("#EXTINF:")) {
+            pending = extInf(line);
+        } else if (line.front() == '#') {
+            continue;
+        } else if (pending) {
+            channels.append(Channel::fromM3uEntry(*pending, toQString(line)));
+            pending.reset();
+        }
+    }
+    return channels;
+}
+
+QCoro::Task<QList<Channel>> M3uParser::parseFromFile(QString path)
+{
+    // Reading, checking and parsing all happen on a worker: files can be tens of megabytes.
+    co_return co_await worker::run([path] {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            throw UserError(f.errorString());
+        const QByteArray bytes = f.readAll();
+        if (f.error() != QFileDevice::NoError)
+            throw UserError(f.errorString());
+        if (!simdjson::validate_utf8(bytes.constData(), static_cast<size_t>(bytes.size())))
+            throw UserError(QStringLiteral("Invalid UTF-8 in ") + path);
+        return parse(QByteArrayView(bytes));
+    });
+}

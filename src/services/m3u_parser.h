@@ -1,0 +1,25 @@
+#pragma once
+
+#include "models/channel.h"
+
+#include <QByteArrayView>
+#include <QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+// Extended M3U playlists, from a link or a local file, to channel records. Stateless.
+class M3uParser
+{
+public:
+    // Fails with the file system's error, a decoding error, or UserError("Geçersiz M3U formatı").
+    static QCoro::Task<QList<Channel>> parseFromFile(QString path);
+
+    // Parses a playlist given as UTF-8 bytes (the form it arrives in; no text copy is made).
+    // Throws UserError("Geçersiz M3U formatı") when the first line is not "#EXTM3U".
+    static QList<Channel> parse(QByteArrayView utf8);
+    static QList<Channel> parse(const QString &text);
+    // The attributes of one "#EXTINF:" line, with the title as "tvg-name" when that is absent.
+    static QHash<QString, QString> parseExtInf(QByteArrayView utf8Line);
+    static QHash<QString, QString> parseExtInf(const QString &line);
+};
