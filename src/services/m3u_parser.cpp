@@ -4,6 +4,7 @@
 #include "utils/worker.h"
 
 #include <QFile>
+#include <QVarLengthArray>
 
 #include <simdjson.h>
 
@@ -100,10 +101,31 @@ bool isLineTerminatorAt(const char *p, const char *end)
            (static_cast<unsigned char>(p[2]) == 0xA8 || static_cast<unsigned char>(p[2]) == 0xA9);
 }
 
-QHash<QString, QString> extInf(QByteArrayView line)
+// The attributes of one "#EXTINF:" line as views into the line, in order of appearance.
+struct ExtInf
 {
-    static const QString kTvgName = QStringLiteral("tvg-name");
-    QHash<QString, QString> attrs;
+    struct Attr
+    {
+        QByteArrayView name;
+        QByteArrayView value;
+    };
+    QVarLengthArray<Attr, 8> attrs;
+    std::optional<QByteArrayView> title;
+
+    // The last occurrence wins, as in a map filled left to right.
+    [[nodiscard]] const Attr *find(QByteArrayView name) const
+    {
+        for (qsizetype i = attrs.size() - 1; i >= 0; --i) {
+            if (attrs[i].name == name)
+                return &attrs[i];
+        }
+        return nullptr;
+    }
+};
+
+ExtInf scanExtInf(QByteArrayView line)
+{
+    ExtInf out;
     const char *const begin = line.data();
     const char *const end = begin + line.size();
 
@@ -122,7 +144,7 @@ QHash<QString, QString> extInf(QByteArrayView line)
             const auto *close =
                 static_cast<const char *>(std::memchr(valueStart, '"', static_cast<size_t>(end - valueStart)));
             if (close) {
-                attrs.insert(attributeName({nameStart, p - nameStart}), toQString({valueStart, close - valueStart}));
+                out.attrs.append({{nameStart, p - nameStart}, {valueStart, close - valueStart}});
                 p = close + 1;
                 continue;
             }
@@ -138,21 +160,51 @@ QHash<QString, QString> extInf(QByteArrayView line)
     }
     const auto *comma =
         static_cast<const char *>(std::memchr(afterTerminator, ',', static_cast<size_t>(end - afterTerminator)));
-    if (comma && comma + 1 < end && !attrs.contains(kTvgName))
-        attrs.insert(kTvgName, toQString(trimmed({comma + 1, end - comma - 1})));
-    return attrs;
+    if (comma && comma + 1 < end)
+        out.title = trimmed({comma + 1, end - comma - 1});
+    return out;
+}
+
+std::optional<QString> attr(const ExtInf &e, QByteArrayView name)
+{
+    if (const ExtInf::Attr *a = e.find(name))
+        return toQString(a->value);
+    return std::nullopt;
+}
+
+// The same record Channel::fromM3uEntry builds from an attribute map, without building the map.
+Channel channelFromEntry(const ExtInf &e, QByteArrayView url)
+{
+    const std::optional<QString> tvgId = attr(e, "tvg-id");
+    std::optional<QString> tvgName = attr(e, "tvg-name");
+    if (!tvgName && e.title)
+        tvgName = toQString(*e.title);
+    const QString streamUrl = toQString(url);
+    QString id = tvgId ? *tvgId : tvgName ? *tvgName : Channel::stableId(streamUrl);
+    Channel c(std::move(id), tvgName.value_or(QStringLiteral("Unknown")), streamUrl, attr(e, "tvg-logo"));
+    c.groupTitle = attr(e, "group-title");
+    c.epgChannelId = tvgId;
+    c.hasCatchup = e.find("catchup") != nullptr;
+    c.catchupSource = attr(e, "catchup-source");
+    return c;
 }
 
 } // namespace
 
 QHash<QString, QString> M3uParser::parseExtInf(QByteArrayView utf8Line)
 {
-    return extInf(utf8Line);
+    const ExtInf e = scanExtInf(utf8Line);
+    QHash<QString, QString> out;
+    for (const ExtInf::Attr &a : e.attrs)
+        out.insert(attributeName(a.name), toQString(a.value));
+    if (e.title && !out.contains(QStringLiteral("tvg-name")))
+        out.insert(QStringLiteral("tvg-name"), toQString(*e.title));
+    return out;
 }
 
 QHash<QString, QString> M3uParser::parseExtInf(const QString &line)
 {
-    return extInf(line.toUtf8());
+    return parseExtInf(QByteArrayView(line.toUtf8()));
 }
 
 QList<Channel> M3uParser::parse(const QString &text)
@@ -178,17 +230,17 @@ QList<Channel> M3uParser::parse(QByteArrayView utf8)
     QList<Channel> channels;
     // A rough first guess: an entry takes a couple of hundred bytes.
     channels.reserve(utf8.size() / 256);
-    std::optional<QHash<QString, QString>> pending;
+    std::optional<ExtInf> pending;
     while (p < end) {
         const QByteArrayView line = nextLine();
         if (line.isEmpty())
             continue;
         if (line.startsWith("#EXTINF:")) {
-            pending = extInf(line);
+            pending = scanExtInf(line);
         } else if (line.front() == '#') {
             continue;
         } else if (pending) {
-            channels.append(Channel::fromM3uEntry(*pending, toQString(line)));
+            channels.append(channelFromEntry(*pending, line));
             pending.reset();
         }
     }

@@ -78,6 +78,18 @@ private slots:
         QCOMPARE(M3uParser::parseExtInf(line), extInfWithRegex(line));
     }
 
+    // The parser builds records straight from the line; they must equal the map-based form.
+    void entryMatchesFromM3uEntry_data() { extInf_data(); }
+
+    void entryMatchesFromM3uEntry()
+    {
+        QFETCH(QString, line);
+        const QString url = QStringLiteral("http://h/live/1.ts");
+        const QList<Channel> parsed = M3uParser::parse(QStringLiteral("#EXTM3U\n") + line + QLatin1Char('\n') + url);
+        QCOMPARE(parsed.size(), 1);
+        QCOMPARE(parsed.first(), Channel::fromM3uEntry(M3uParser::parseExtInf(line), url));
+    }
+
     void parse_data()
     {
         QTest::addColumn<QString>("text");
