@@ -251,6 +251,7 @@ void MpvEngine::handleEndFile(const mpv_event &event)
     switch (end->reason) {
     case MPV_END_FILE_REASON_EOF:
         updateBuffering(false, false);
+        updateActive(false);
         updateCompleted(true);
         break;
     case MPV_END_FILE_REASON_ERROR:
@@ -382,7 +383,9 @@ QCoro::Task<void> MpvEngine::dispose()
     emit disposing();
     // mpv_terminate_destroy waits for the core to wind down; keep that off the UI thread. A
     // surface still holding a render context keeps the core alive until it frees it.
-    co_await QtConcurrent::run([handle = std::move(m_handle)]() mutable { handle.reset(); });
+    // (Kept out of the co_await expression: g++ 12 destroys temporaries there twice.)
+    QFuture<void> destroyed = QtConcurrent::run([handle = std::move(m_handle)]() mutable { handle.reset(); });
+    co_await destroyed;
 }
 
 void MpvEngine::setRenderContextReady(bool ready)
