@@ -24,9 +24,16 @@ struct MpvEngine::ObservedProperty
 
 namespace {
 
-// Decoders log damaged or not-yet-decodable frames at error level; a live stream joined between
-// key frames produces a burst of them that says nothing about the stream being dead.
-constexpr std::array kNoisyLogPrefixes = {"ffmpeg/video", "ffmpeg/audio", "vd", "ad"};
+// Error-level messages that say nothing about the stream: decoders complain about frames they
+// cannot decode yet (a live stream joined between key frames), and a machine without a sound
+// device fails every audio output in turn while the picture plays on.
+bool saysNothingAboutTheStream(const QString &prefix, const QString &text)
+{
+    static const QStringList decoders = {QStringLiteral("ffmpeg/video"), QStringLiteral("ffmpeg/audio"),
+                                         QStringLiteral("vd"), QStringLiteral("ad")};
+    return decoders.contains(prefix) || prefix == QLatin1String("ao") || prefix.startsWith(QLatin1String("ao/")) ||
+           text.contains(QLatin1String("initialize audio device"));
+}
 
 std::chrono::milliseconds secondsToMs(double seconds)
 {
@@ -94,9 +101,9 @@ std::optional<int> trackIdOf(const mpv_event_property &property)
 const QStringList &MpvEngine::protocolWhitelist()
 {
     static const QStringList list = {
-        QStringLiteral("udp"),  QStringLiteral("rtp"),  QStringLiteral("tcp"),   QStringLiteral("tls"),
-        QStringLiteral("data"), QStringLiteral("file"), QStringLiteral("http"),  QStringLiteral("https"),
-        QStringLiteral("crypto"),
+        QStringLiteral("udp"),  QStringLiteral("rtp"),   QStringLiteral("tcp"),
+        QStringLiteral("tls"),  QStringLiteral("data"),  QStringLiteral("file"),
+        QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("crypto"),
     };
     return list;
 }
@@ -236,10 +243,8 @@ void MpvEngine::handleLogMessage(const mpv_event &event)
         return;
     }
     qCWarning(lcPlayer).noquote() << "mpv" << prefix << text;
-    for (const char *noisy : kNoisyLogPrefixes) {
-        if (prefix == QLatin1String(noisy))
-            return;
-    }
+    if (saysNothingAboutTheStream(prefix, text))
+        return;
     // A server that dies mid-stream shows up only here: mpv treats the drained cache as an
     // ordinary end of file.
     emit errorOccurred(text);
@@ -428,9 +433,8 @@ QString MpvEngine::scrubbed(QString text) const
     if (m_currentUrl.isEmpty())
         return text;
     const QUrl url(m_currentUrl);
-    const QString origin = url.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery |
-                                        QUrl::RemoveFragment)
-                               .toString();
+    const QString origin =
+        url.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
     return text.replace(m_currentUrl, origin + QStringLiteral("/…"));
 }
 
@@ -453,8 +457,8 @@ void MpvEngine::applyPausedForCache(const mpv_event_property &property)
 
 void MpvEngine::applyTimePos(const mpv_event_property &property)
 {
-    const auto position = property.format == MPV_FORMAT_DOUBLE ? secondsToMs(*static_cast<const double *>(property.data))
-                                                               : 0ms;
+    const auto position =
+        property.format == MPV_FORMAT_DOUBLE ? secondsToMs(*static_cast<const double *>(property.data)) : 0ms;
     if (position == m_position)
         return;
     m_position = position;
@@ -463,8 +467,8 @@ void MpvEngine::applyTimePos(const mpv_event_property &property)
 
 void MpvEngine::applyDuration(const mpv_event_property &property)
 {
-    const auto duration = property.format == MPV_FORMAT_DOUBLE ? secondsToMs(*static_cast<const double *>(property.data))
-                                                               : 0ms;
+    const auto duration =
+        property.format == MPV_FORMAT_DOUBLE ? secondsToMs(*static_cast<const double *>(property.data)) : 0ms;
     if (duration == m_duration)
         return;
     m_duration = duration;
@@ -473,8 +477,8 @@ void MpvEngine::applyDuration(const mpv_event_property &property)
 
 void MpvEngine::applyWidth(const mpv_event_property &property)
 {
-    const int width = property.format == MPV_FORMAT_INT64 ? static_cast<int>(*static_cast<const int64_t *>(property.data))
-                                                          : 0;
+    const int width =
+        property.format == MPV_FORMAT_INT64 ? static_cast<int>(*static_cast<const int64_t *>(property.data)) : 0;
     if (width == m_videoWidth)
         return;
     m_videoWidth = width;

@@ -45,7 +45,8 @@ struct VideoSurface::Link
         if (!item)
             return;
         VideoSurface *target = item;
-        QMetaObject::invokeMethod(target, [target, call = std::move(call)] { call(target); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            target, [target, call = std::move(call)] { call(target); }, Qt::QueuedConnection);
     }
 };
 
@@ -54,8 +55,7 @@ class VideoRenderer : public QQuickFramebufferObject::Renderer
 public:
     explicit VideoRenderer(std::shared_ptr<VideoSurface::Link> link)
         : m_link(std::move(link))
-    {
-    }
+    {}
 
     ~VideoRenderer() override { release(); }
 
@@ -148,8 +148,6 @@ VideoSurface::VideoSurface(QQuickItem *parent)
     , m_link(std::make_shared<Link>())
 {
     m_link->item = this;
-    // Qt's framebuffer textures are bottom-up; mpv draws top-down.
-    setMirrorVertically(true);
 }
 
 VideoSurface::~VideoSurface()
@@ -228,6 +226,7 @@ void VideoSurface::applySubtitleStyle()
         return;
     const double scale = kSubtitleReferenceHeight / height();
     const auto scaled = [scale](int pixels) { return QString::number(pixels * scale, 'f', 1); };
+    const auto scaledWhole = [scale](int pixels) { return QString::number(qRound(pixels * scale)); };
     const auto color = [](const QColor &c) { return c.name(QColor::HexArgb); };
     m_engine->setMpvProperty(QStringLiteral("sub-font"), m_subtitleFont);
     m_engine->setMpvProperty(QStringLiteral("sub-font-size"), scaled(m_subtitlePixelSize));
@@ -236,9 +235,8 @@ void VideoSurface::applySubtitleStyle()
     m_engine->setMpvProperty(QStringLiteral("sub-border-size"), QStringLiteral("0"));
     m_engine->setMpvProperty(QStringLiteral("sub-shadow-color"), color(QColor(0, 0, 0, 160)));
     m_engine->setMpvProperty(QStringLiteral("sub-shadow-offset"), scaled(m_subtitleShadow ? kShadowOffset : 0));
-    m_engine->setMpvProperty(QStringLiteral("sub-blur"), m_subtitleShadow ? QStringLiteral("1.0") : QStringLiteral("0"));
-    m_engine->setMpvProperty(QStringLiteral("sub-margin-y"), scaled(m_subtitleBottomMargin));
-    m_engine->setMpvProperty(QStringLiteral("sub-margin-x"), scaled(m_subtitleSideMargin));
+    m_engine->setMpvProperty(QStringLiteral("sub-margin-y"), scaledWhole(m_subtitleBottomMargin));
+    m_engine->setMpvProperty(QStringLiteral("sub-margin-x"), scaledWhole(m_subtitleSideMargin));
     m_engine->setMpvProperty(QStringLiteral("sub-align-x"), QStringLiteral("center"));
     m_engine->setMpvProperty(QStringLiteral("sub-align-y"), QStringLiteral("bottom"));
 }
@@ -250,7 +248,7 @@ void VideoSurface::geometryChange(const QRectF &newGeometry, const QRectF &oldGe
         applySubtitleStyle();
 }
 
-#define VIDEO_SURFACE_SETTER(setter, member, type)                                                                    \
+#define VIDEO_SURFACE_SETTER(setter, member, type)                                                                     \
     void VideoSurface::setter(type value)                                                                              \
     {                                                                                                                  \
         if (member == value)                                                                                           \

@@ -19,11 +19,12 @@ class VideoSurface : public QQuickFramebufferObject
     Q_PROPERTY(MpvEngine *engine READ engine WRITE setEngine NOTIFY engineChanged FINAL)
     Q_PROPERTY(FitMode fitMode READ fitMode WRITE setFitMode NOTIFY fitModeChanged FINAL)
     Q_PROPERTY(bool renderReady READ renderReady NOTIFY renderReadyChanged FINAL)
-    Q_PROPERTY(int subtitlePixelSize READ subtitlePixelSize WRITE setSubtitlePixelSize NOTIFY subtitleStyleChanged FINAL)
+    Q_PROPERTY(
+        int subtitlePixelSize READ subtitlePixelSize WRITE setSubtitlePixelSize NOTIFY subtitleStyleChanged FINAL)
     Q_PROPERTY(QString subtitleFont READ subtitleFont WRITE setSubtitleFont NOTIFY subtitleStyleChanged FINAL)
     Q_PROPERTY(QColor subtitleColor READ subtitleColor WRITE setSubtitleColor NOTIFY subtitleStyleChanged FINAL)
-    Q_PROPERTY(QColor subtitleBackground READ subtitleBackground WRITE setSubtitleBackground NOTIFY
-                   subtitleStyleChanged FINAL)
+    Q_PROPERTY(
+        QColor subtitleBackground READ subtitleBackground WRITE setSubtitleBackground NOTIFY subtitleStyleChanged FINAL)
     Q_PROPERTY(bool subtitleShadow READ subtitleShadow WRITE setSubtitleShadow NOTIFY subtitleStyleChanged FINAL)
     Q_PROPERTY(int subtitleBottomMargin READ subtitleBottomMargin WRITE setSubtitleBottomMargin NOTIFY
                    subtitleStyleChanged FINAL)
@@ -90,7 +91,7 @@ private:
     FitMode m_fitMode = FitMode::Contain;
     bool m_renderReady = false;
     int m_subtitlePixelSize = 30;
-    QString m_subtitleFont = QStringLiteral("Inter SemiBold");
+    QString m_subtitleFont = QStringLiteral("Inter Semi Bold");
     QColor m_subtitleColor = QColor(255, 255, 255);
     QColor m_subtitleBackground = QColor(0, 0, 0, 102);
     bool m_subtitleShadow = true;
