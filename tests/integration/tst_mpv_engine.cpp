@@ -142,8 +142,8 @@ void TestMpvEngine::opensAtStartPosition_data()
 
     QTest::newRow("from the beginning") << std::optional<std::chrono::milliseconds>() << qint64(0) << qint64(1500);
     QTest::newRow("resumed at 11 s") << std::optional<std::chrono::milliseconds>(11s) << qint64(10500) << qint64(13000);
-    QTest::newRow("fraction of a second") << std::optional<std::chrono::milliseconds>(20500ms) << qint64(20000)
-                                          << qint64(22500);
+    QTest::newRow("fraction of a second")
+        << std::optional<std::chrono::milliseconds>(20500ms) << qint64(20000) << qint64(22500);
 }
 
 void TestMpvEngine::opensAtStartPosition()
@@ -172,8 +172,7 @@ void TestMpvEngine::listsTracksWithLanguages()
 {
     QSignalSpy tracksChanged(m_engine.get(), &MpvEngine::tracksChanged);
     m_engine->open(movieUrl());
-    QTRY_VERIFY_WITH_TIMEOUT(tracksOfType(m_engine->tracks(), MpvTrack::Type::Audio).size() == 2,
-                             kPlaybackTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(tracksOfType(m_engine->tracks(), MpvTrack::Type::Audio).size() == 2, kPlaybackTimeoutMs);
 
     const auto audio = tracksOfType(m_engine->tracks(), MpvTrack::Type::Audio);
     QCOMPARE(audio[0].language, QStringLiteral("tur"));

@@ -23,4 +23,9 @@ struct TestMedia
 // Writes the files into `dir`; throws std::runtime_error when ffmpeg is missing or fails.
 TestMedia generateTestMedia(const QDir &dir);
 
+// A still picture for checking where video lands on screen: 320x240 red with a lime band across
+// the top 30 rows and a blue one across the bottom 30, 10 s long, with a "tur" subtitle over its whole length.
+// Returns the file's path.
+QString generateGeometryPattern(const QDir &dir);
+
 } // namespace test_support
