@@ -3,3 +3,4 @@
 Q_LOGGING_CATEGORY(lcStore, "zenvio.store", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcStartup, "zenvio.startup", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcNet, "zenvio.net", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcPlayer, "zenvio.player", QtWarningMsg)
