@@ -69,7 +69,7 @@ QVariant decodeStored(int type, const QVariant &raw)
     case TypeStringList: {
         QStringList list;
         const QJsonArray arr = QJsonDocument::fromJson(raw.toString().toUtf8()).array();
-        for (const QJsonValue &v : arr)
+        for (const QJsonValue v : arr)
             list.append(v.toString());
         return list;
     }
@@ -183,7 +183,7 @@ QCoro::Task<void> DatabaseService::init()
         while (q.next()) {
             QVariant v = decodeStored(q.value(1).toInt(), q.value(2));
             if (v.isValid())
-                values.insert(q.value(0).toString(), std::move(v));
+                values.insert(q.value(0).toString(), v);
         }
         return values;
     });
@@ -378,7 +378,7 @@ QList<Playlist> DatabaseService::playlistsSync() const
     if (!raw)
         return out;
     const QJsonArray arr = QJsonDocument::fromJson(raw->toUtf8()).array();
-    for (const QJsonValue &v : arr) {
+    for (const QJsonValue v : arr) {
         try {
             Playlist p = Playlist::fromJson(v.toObject());
             if (p.xtreamPassword)
@@ -424,7 +424,7 @@ QCoro::Task<void> DatabaseService::deletePlaylist(QString id)
     // Works on the stored objects (passwords stay sealed), so entries this build cannot read are kept.
     JsonWriter w;
     w.beginArray();
-    for (const QJsonValue &v : QJsonDocument::fromJson(raw->toUtf8()).array()) {
+    for (const QJsonValue v : QJsonDocument::fromJson(raw->toUtf8()).array()) {
         if (v.toObject().value(QLatin1String("id")) == QJsonValue(id))
             continue;
         try {
@@ -594,7 +594,7 @@ QList<WatchEntry> &DatabaseService::history()
     const auto raw = getString(StoreKeys::watchHistory);
     if (!raw)
         return *m_historyCache;
-    for (const QJsonValue &v : QJsonDocument::fromJson(raw->toUtf8()).array()) {
+    for (const QJsonValue v : QJsonDocument::fromJson(raw->toUtf8()).array()) {
         const QJsonObject o = v.toObject();
         if (!o.value(QLatin1String("id")).isString())
             continue;
@@ -729,7 +729,7 @@ QList<KnownPerson> DatabaseService::knownPeople() const
     const auto raw = getString(StoreKeys::knownPeople);
     if (!raw)
         return out;
-    for (const QJsonValue &v : QJsonDocument::fromJson(raw->toUtf8()).array()) {
+    for (const QJsonValue v : QJsonDocument::fromJson(raw->toUtf8()).array()) {
         if (!v.isObject())
             continue;
         const QJsonObject o = v.toObject();

@@ -38,7 +38,7 @@ struct MpvEngineConfig
     // Level of mpv's log messages we receive ("warn", "error"); error-level ones feed errorOccurred.
     QString logLevel = QStringLiteral("warn");
     // Forward and backward demuxer cache ("demuxer-max-bytes" and "demuxer-max-back-bytes").
-    qint64 demuxerMaxBytes = 32 * 1024 * 1024;
+    qint64 demuxerMaxBytes = 32LL * 1024 * 1024;
     // "libmpv" renders through a VideoSurface; tests and headless tools use "null".
     QString videoOutput = QStringLiteral("libmpv");
     // Empty keeps mpv's own choice; tests use "null".

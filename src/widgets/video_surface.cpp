@@ -248,22 +248,68 @@ void VideoSurface::geometryChange(const QRectF &newGeometry, const QRectF &oldGe
         applySubtitleStyle();
 }
 
-#define VIDEO_SURFACE_SETTER(setter, member, type)                                                                     \
-    void VideoSurface::setter(type value)                                                                              \
-    {                                                                                                                  \
-        if (member == value)                                                                                           \
-            return;                                                                                                    \
-        member = value;                                                                                                \
-        applySubtitleStyle();                                                                                          \
-        emit subtitleStyleChanged();                                                                                   \
-    }
+namespace {
+template <typename T, typename V> bool assignIfChanged(T &member, const V &value)
+{
+    if (member == value)
+        return false;
+    member = value;
+    return true;
+}
+} // namespace
 
-VIDEO_SURFACE_SETTER(setSubtitlePixelSize, m_subtitlePixelSize, int)
-VIDEO_SURFACE_SETTER(setSubtitleFont, m_subtitleFont, const QString &)
-VIDEO_SURFACE_SETTER(setSubtitleColor, m_subtitleColor, const QColor &)
-VIDEO_SURFACE_SETTER(setSubtitleBackground, m_subtitleBackground, const QColor &)
-VIDEO_SURFACE_SETTER(setSubtitleShadow, m_subtitleShadow, bool)
-VIDEO_SURFACE_SETTER(setSubtitleBottomMargin, m_subtitleBottomMargin, int)
-VIDEO_SURFACE_SETTER(setSubtitleSideMargin, m_subtitleSideMargin, int)
+void VideoSurface::setSubtitlePixelSize(int value)
+{
+    if (!assignIfChanged(m_subtitlePixelSize, value))
+        return;
+    applySubtitleStyle();
+    emit subtitleStyleChanged();
+}
 
-#undef VIDEO_SURFACE_SETTER
+void VideoSurface::setSubtitleFont(const QString &value)
+{
+    if (!assignIfChanged(m_subtitleFont, value))
+        return;
+    applySubtitleStyle();
+    emit subtitleStyleChanged();
+}
+
+void VideoSurface::setSubtitleColor(const QColor &value)
+{
+    if (!assignIfChanged(m_subtitleColor, value))
+        return;
+    applySubtitleStyle();
+    emit subtitleStyleChanged();
+}
+
+void VideoSurface::setSubtitleBackground(const QColor &value)
+{
+    if (!assignIfChanged(m_subtitleBackground, value))
+        return;
+    applySubtitleStyle();
+    emit subtitleStyleChanged();
+}
+
+void VideoSurface::setSubtitleShadow(bool value)
+{
+    if (!assignIfChanged(m_subtitleShadow, value))
+        return;
+    applySubtitleStyle();
+    emit subtitleStyleChanged();
+}
+
+void VideoSurface::setSubtitleBottomMargin(int value)
+{
+    if (!assignIfChanged(m_subtitleBottomMargin, value))
+        return;
+    applySubtitleStyle();
+    emit subtitleStyleChanged();
+}
+
+void VideoSurface::setSubtitleSideMargin(int value)
+{
+    if (!assignIfChanged(m_subtitleSideMargin, value))
+        return;
+    applySubtitleStyle();
+    emit subtitleStyleChanged();
+}

@@ -25,7 +25,7 @@ MpvEngineConfig headlessConfig()
     MpvEngineConfig config;
     config.videoOutput = QStringLiteral("null");
     config.audioOutput = QStringLiteral("null");
-    config.demuxerMaxBytes = 8 * 1024 * 1024;
+    config.demuxerMaxBytes = 8LL * 1024 * 1024;
     return config;
 }
 

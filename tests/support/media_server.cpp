@@ -22,9 +22,9 @@ QByteArray header(int status, const char *reason, const QList<QByteArray> &field
 
 } // namespace
 
-MediaServer::MediaServer(QDir root, QObject *parent)
+MediaServer::MediaServer(const QDir &root, QObject *parent)
     : QObject(parent)
-    , m_root(std::move(root))
+    , m_root(root)
 {
     connect(&m_server, &QTcpServer::newConnection, this, &MediaServer::onConnection);
 }

@@ -27,7 +27,7 @@ class MediaServer : public QObject
     Q_OBJECT
 
 public:
-    explicit MediaServer(QDir root, QObject *parent = nullptr);
+    explicit MediaServer(const QDir &root, QObject *parent = nullptr);
     ~MediaServer() override;
 
     // Listens on 127.0.0.1 at an ephemeral port; false when that fails.
