@@ -170,7 +170,8 @@ QCoro::Task<void> DatabaseService::init()
     const QString name = m_connection;
     const QString path = m_options.storePath;
     const QString dataDir = m_options.dataDir;
-    m_values = co_await QtConcurrent::run(&m_writer, [name, path, dataDir] {
+    // Named rather than awaited as a temporary (see persist()).
+    QFuture<QHash<QString, QVariant>> loaded = QtConcurrent::run(&m_writer, [name, path, dataDir] {
         QDir().mkpath(QFileInfo(path).absolutePath());
         QDir().mkpath(dataDir);
         QSqlDatabase db = writerConnection(name, path);
@@ -185,6 +186,7 @@ QCoro::Task<void> DatabaseService::init()
         }
         return values;
     });
+    m_values = co_await loaded;
     qCDebug(lcStore) << "store loaded with" << m_values.size() << "values";
 }
 
@@ -241,7 +243,9 @@ QCoro::Task<void> DatabaseService::persist(QString key, QVariant value)
         m_values.remove(key);
     const QString name = m_connection;
     const QString path = m_options.storePath;
-    co_await QtConcurrent::run(&m_writer, [name, path, key, value] {
+    // The job is named, not awaited as a temporary: g++ 12 destroys the captures of a lambda
+    // temporary inside a co_await expression twice.
+    QFuture<void> written = QtConcurrent::run(&m_writer, [name, path, key, value] {
         QSqlDatabase db = writerConnection(name, path);
         QSqlQuery q(db);
         if (value.isValid()) {
@@ -257,6 +261,7 @@ QCoro::Task<void> DatabaseService::persist(QString key, QVariant value)
         if (!q.exec())
             throw std::runtime_error("cannot write the preferences store: " + q.lastError().text().toStdString());
     });
+    co_await written;
 }
 
 QCoro::Task<void> DatabaseService::setString(const QString &key, const QString &value)
@@ -460,7 +465,8 @@ QCoro::Task<void> DatabaseService::cacheChannels(QString playlistId, QList<Chann
 {
     const QString path = cacheFilePath(playlistId);
     SecretBox *secrets = m_options.secrets;
-    co_await QtConcurrent::run([path, channels = std::move(channels), secrets] {
+    // Named rather than awaited as a temporary (see persist()).
+    QFuture<void> written = QtConcurrent::run([path, channels = std::move(channels), secrets] {
         const QByteArray sealed = secrets->sealBytes(Channel::listToJson(channels));
         const QString tmp = path + QStringLiteral(".tmp");
         writeFileFlushed(tmp, sealed);
@@ -470,6 +476,7 @@ QCoro::Task<void> DatabaseService::cacheChannels(QString playlistId, QList<Chann
         if (ec)
             throw std::runtime_error("cannot replace the channel cache: " + ec.message());
     });
+    co_await written;
     co_await setInt(StoreKeys::channelsPrefix + playlistId + QStringLiteral("_ts"), Clock::nowMs());
 }
 
@@ -482,13 +489,15 @@ QCoro::Task<std::optional<ChannelCache>> DatabaseService::getCachedChannels(QStr
     if (!QFileInfo::exists(path))
         co_return std::nullopt;
     SecretBox *secrets = m_options.secrets;
-    QList<Channel> channels = co_await QtConcurrent::run([path, secrets] {
+    // Named rather than awaited as a temporary (see persist()).
+    QFuture<QList<Channel>> read = QtConcurrent::run([path, secrets] {
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly))
             throw std::runtime_error("cannot read the channel cache: " + f.errorString().toStdString());
         const QByteArray json = secrets->openBytes(f.readAll(), simdjson::SIMDJSON_PADDING);
         return Channel::listFromJson(json);
     });
+    QList<Channel> channels = co_await read;
     co_return ChannelCache{std::move(channels), Clock::nowMs() - *ts > kCacheStaleAfterMs};
 }
 
