@@ -3,3 +3,4 @@
 Q_LOGGING_CATEGORY(lcStore, "zenvio.store", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcStartup, "zenvio.startup", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcNet, "zenvio.net", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcI18n, "zenvio.i18n", QtWarningMsg)
