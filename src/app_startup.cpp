@@ -1,8 +1,10 @@
 #include "app_startup.h"
 
 #include "l10n/app_language.h"
+#include "l10n/locale_notifier.h"
 #include "services/database_service.h"
 #include "utils/log.h"
+#include "widgets/app_locale.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -42,6 +44,8 @@ QCoro::Task<void> startApplication(QQmlApplicationEngine &engine)
 
     // 2. The language, so the first text lookup already uses it.
     co_await settleStartupLanguage(db, QLocale::system());
+    // qsTr() in QML answers from the translation table; a language change retranslates at once.
+    AppLocale::attach(engine, LocaleNotifier::instance());
 
     // 3. Panel identity, 4. traffic routing (at most 10 s), 5. the player engine, and
     //    6. the remote-control focus mode join here as their services arrive.
