@@ -183,7 +183,7 @@ FocusScope {
             height: visible ? implicitHeight : 0
             items: shell.bottomBarItems
             currentSlot: shellState.bottomBarSlot
-            onChosen: (slot) => shellState.index = MainShellState.destinationForBottomBarSlot(slot)
+            onChosen: (slot) => shellState.index = shellState.destinationForBottomBarSlot(slot)
         }
     }
 

@@ -68,7 +68,6 @@ Item {
             height: 34
             borderRadius: 17
             focusScale: 1.1
-            activeFocusOnTab: bar.open && bar.enabled
             onTapped: bar.closeRequested()
             Rectangle {
                 anchors.fill: parent

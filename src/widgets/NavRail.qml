@@ -13,13 +13,23 @@ FocusScope {
     activeFocusOnTab: false
 
     function itemAt(i) { return repeater.itemAt(i) }
-    // Coming into the rail from the content lands on the selected destination.
     function focusSelected() {
         const item = repeater.itemAt(currentIndex)
         if (item && !item.activeFocus)
             item.forceActiveFocus(Qt.TabFocusReason)
     }
-    onActiveFocusChanged: if (activeFocus) Qt.callLater(rail.focusSelected)
+    // Coming into the rail from the content lands on the selected destination, unless the
+    // user has already moved on inside the rail.
+    property Item enteredAt: null
+    onActiveFocusChanged: {
+        if (!activeFocus)
+            return
+        enteredAt = Window.activeFocusItem
+        Qt.callLater(() => {
+            if (rail.activeFocus && rail.Window.activeFocusItem === rail.enteredAt)
+                rail.focusSelected()
+        })
+    }
 
     Rectangle {
         anchors.fill: parent

@@ -30,7 +30,8 @@ Item {
     Behavior on scale { NumberAnimation { duration: Theme.focusDuration; easing.type: Easing.OutCubic } }
 
     Component.onCompleted: if (autofocus) forceActiveFocus()
-    onActiveFocusChanged: if (activeFocus) FocusTraversal.ensureVisible(root)
+    // Scrolled into view once the layout has settled.
+    onActiveFocusChanged: if (activeFocus) Qt.callLater(FocusTraversal.ensureVisible, root)
 
     Keys.onPressed: (event) => {
         if (TvKeys.isActivate(event.key)) {

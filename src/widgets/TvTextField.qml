@@ -53,7 +53,7 @@ TextField {
 
     onActiveFocusChanged: {
         if (activeFocus)
-            FocusTraversal.ensureVisible(field)
+            Qt.callLater(FocusTraversal.ensureVisible, field)
         else if (d.editing)
             d.editing = false
     }
@@ -71,10 +71,12 @@ TextField {
         }
         if (!TvKeys.isArrow(event.key))
             return
-        // On a television the field never traps up and down; while not editing, nothing at all.
-        const leaves = d.tv && (!d.editing || event.key === Qt.Key_Up || event.key === Qt.Key_Down)
-        if (leaves)
-            event.accepted = FocusTraversal.move(field, event.key)
+        // On a television the arrows pass over a field that is not being edited, and never
+        // move its cursor.
+        if (d.tv && !d.editing) {
+            FocusTraversal.move(field, event.key)
+            event.accepted = true
+        }
     }
     Keys.onReleased: (event) => {
         if (d.tv && TvKeys.isOk(event.key))

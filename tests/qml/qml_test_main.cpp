@@ -1,6 +1,10 @@
+#include "services/database_service.h"
+#include "support/await.h"
+
 #include <QObject>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
+#include <QTemporaryDir>
 #include <QtQuickTest>
 
 Q_IMPORT_QML_PLUGIN(ZenvioPlugin)
@@ -9,7 +13,17 @@ class QmlTestSetup : public QObject
 {
     Q_OBJECT
 public slots:
+    // Screens read and write the process-wide store: give it a fresh folder of its own.
+    void applicationAvailable()
+    {
+        qputenv("XDG_DATA_HOME", m_home.filePath(QStringLiteral("data")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config")).toUtf8());
+        test_support::await(DatabaseService::instance().init());
+    }
     void qmlEngineAvailable(QQmlEngine *engine) { engine->addImportPath(QStringLiteral("qrc:/")); }
+
+private:
+    QTemporaryDir m_home;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(zenvio, QmlTestSetup)
