@@ -9,6 +9,17 @@ Rectangle {
 
     color: Theme.background
 
+    // A faint warm light from the top, as on every full page.
+    Rectangle {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        height: parent.height * 0.6
+        gradient: Gradient {
+            GradientStop { position: 0; color: Theme.backgroundTop }
+            GradientStop { position: 1; color: Theme.background }
+        }
+    }
+
     Column {
         anchors.centerIn: parent
         spacing: 18

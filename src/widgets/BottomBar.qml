@@ -25,6 +25,8 @@ FocusScope {
 
     Row {
         anchors.fill: parent
+        anchors.margins: 5
+        spacing: 6
         Repeater {
             id: repeater
             model: bar.items
@@ -34,16 +36,16 @@ FocusScope {
                 required property int index
                 readonly property bool selected: index === bar.currentSlot
                 objectName: "barItem" + index
-                width: bar.width / Math.max(1, bar.items.length)
-                height: bar.height
+                width: (bar.width - 10 - 6 * (bar.items.length - 1)) / Math.max(1, bar.items.length)
+                height: bar.height - 10
                 borderRadius: 14
-                focusScale: 1.04
+                focusScale: 1.0
                 onTapped: bar.chosen(index)
 
                 Rectangle {
                     id: pill
                     anchors.horizontalCenter: parent.horizontalCenter
-                    y: 9
+                    y: 4
                     width: 52
                     height: 30
                     radius: 15
