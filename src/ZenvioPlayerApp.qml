@@ -1,25 +1,100 @@
 import QtQuick
-import QtQuick.Window
+import QtQuick.Controls.Basic
+import Zenvio
 
-Window {
-    id: root
+// The root of the interface: the dark theme, the named routes and the keys that work on every
+// page.
+ApplicationWindow {
+    id: app
     title: "ZenvioPlayer"
-    minimumWidth: 900
-    minimumHeight: 600
     width: 1280
     height: 800
     color: Theme.background
+    font.family: Theme.fontFamily
 
-    Rectangle {
+    readonly property var routes: ({
+        "/": shellPage,
+        "/setup": setupPage,
+        "/welcome": welcomePage,
+        "/search": searchPage,
+        "/playlists": playlistsPage
+    })
+
+    // The page of a route; unknown names lead to the shell.
+    function pageFor(route) {
+        return routes[route] || shellPage
+    }
+    function push(route) {
+        navigator.push(pageFor(route))
+    }
+    // Replaces the whole navigation stack with one page.
+    function replaceAll(route) {
+        navigator.replace(null, pageFor(route))
+    }
+
+    FocusScope {
+        id: pages
         anchors.fill: parent
-        gradient: Gradient {
-            GradientStop { position: 0.0; color: Theme.backgroundTop }
-            GradientStop { position: 1.0; color: Theme.background }
+        focus: true
+
+        StackView {
+            id: navigator
+            objectName: "navigator"
+            anchors.fill: parent
+            focus: true
+            initialItem: shellPage
+
+            pushEnter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 200 } }
+            pushExit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 200 } }
+            popEnter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 200 } }
+            popExit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 200 } }
+            replaceEnter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 200 } }
+            replaceExit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 200 } }
+
+            // A page that gains the screen and holds no focus yet starts at its first control.
+            onCurrentItemChanged: Qt.callLater(() => {
+                const page = navigator.currentItem
+                if (page && !FocusTraversal.contains(page, app.activeFocusItem))
+                    FocusTraversal.focusFirst(page, 0)
+            })
+        }
+
+        // Arrow keys that no control used move the focus across the page; back leaves a page.
+        Keys.onPressed: (event) => {
+            if (TvKeys.isArrow(event.key)) {
+                const from = app.activeFocusItem
+                event.accepted = from && from !== pages && from !== navigator
+                        ? FocusTraversal.move(from, event.key)
+                        : FocusTraversal.focusFirst(navigator.currentItem, 0)
+            } else if (TvKeys.isBack(event.key) && navigator.depth > 1) {
+                navigator.pop()
+                event.accepted = true
+            }
         }
     }
 
-    BrandWordmark {
-        anchors.centerIn: parent
-        pixelSize: 44
+    Component {
+        id: shellPage
+        MainShell {
+            onReplaceRouteRequested: (route) => app.replaceAll(route)
+        }
+    }
+    Component {
+        id: welcomePage
+        WelcomeScreen {
+            onReplaceRouteRequested: (route) => app.replaceAll(route)
+        }
+    }
+    Component {
+        id: setupPage
+        PlaceholderPage { title: qsTr("Yeni liste ekle"); icon: "playlist_add" }
+    }
+    Component {
+        id: searchPage
+        PlaceholderPage { title: qsTr("Ara"); icon: "search" }
+    }
+    Component {
+        id: playlistsPage
+        PlaceholderPage { title: qsTr("Listelerim"); icon: "queue_music" }
     }
 }

@@ -5,6 +5,8 @@
 #include "services/database_service.h"
 #include "utils/log.h"
 #include "widgets/app_locale.h"
+#include "widgets/device_info.h"
+#include "widgets/focus_highlight.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -12,10 +14,27 @@
 #include <QQuickWindow>
 #include <QScreen>
 
+#include <optional>
+
 namespace {
 
 constexpr QSize kMinimumWindow(900, 600);
 constexpr QSize kPreferredWindow(1280, 800);
+
+// ZENVIO_WINDOW_SIZE=WIDTHxHEIGHT opens the window at that size, even below the usual minimum:
+// the screenshot script uses it to look at narrow layouts.
+std::optional<QSize> forcedWindowSize()
+{
+    const QStringList parts = qEnvironmentVariable("ZENVIO_WINDOW_SIZE").split(QLatin1Char('x'));
+    if (parts.size() != 2)
+        return std::nullopt;
+    bool okW = false;
+    bool okH = false;
+    const QSize size(parts[0].toInt(&okW), parts[1].toInt(&okH));
+    if (!okW || !okH || size.width() < 200 || size.height() < 200)
+        return std::nullopt;
+    return size;
+}
 
 // Centres the window on the screen that holds the pointer (the primary screen when none does).
 void placeWindow(QQuickWindow &window)
@@ -23,12 +42,13 @@ void placeWindow(QQuickWindow &window)
     QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
+    const std::optional<QSize> forced = forcedWindowSize();
     window.setTitle(QStringLiteral("ZenvioPlayer"));
-    window.setMinimumSize(kMinimumWindow);
+    window.setMinimumSize(forced ? forced->boundedTo(kMinimumWindow) : kMinimumWindow);
     if (!screen)
         return;
     const QRect area = screen->availableGeometry();
-    const QSize size = kPreferredWindow.boundedTo(area.size()).expandedTo(kMinimumWindow);
+    const QSize size = forced ? *forced : kPreferredWindow.boundedTo(area.size()).expandedTo(kMinimumWindow);
     window.setScreen(screen);
     window.setGeometry(QRect(
         QPoint(area.x() + (area.width() - size.width()) / 2, area.y() + (area.height() - size.height()) / 2), size));
@@ -47,8 +67,13 @@ QCoro::Task<void> startApplication(QQmlApplicationEngine &engine)
     // qsTr() in QML answers from the translation table; a language change retranslates at once.
     AppLocale::attach(engine, LocaleNotifier::instance());
 
-    // 3. Panel identity, 4. traffic routing (at most 10 s), 5. the player engine, and
-    //    6. the remote-control focus mode join here as their services arrive.
+    // 3. Panel identity, 4. traffic routing (at most 10 s) and 5. the player engine join here
+    //    as their services arrive. The panel's device type is to be copied into DeviceInfo.
+
+    // 6. Remote-control mode: on a television the focused control stays marked even after a
+    //    stray pointer or touch event.
+    if (DeviceInfo::instance().isTv())
+        FocusHighlight::instance().setAlwaysOn(true);
 
     // 7. The window and the root of the interface.
     engine.load(QUrl(QStringLiteral("qrc:/Zenvio/ZenvioPlayerApp.qml")));

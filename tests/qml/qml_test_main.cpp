@@ -1,11 +1,13 @@
 #include "l10n/i18n.h"
 #include "l10n/locale_notifier.h"
-#include "support/temp_store.h"
+#include "services/database_service.h"
+#include "support/await.h"
 #include "widgets/app_locale.h"
 
 #include <QObject>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
+#include <QTemporaryDir>
 #include <QtQuickTest>
 
 #include <memory>
@@ -16,11 +18,13 @@ class QmlTestSetup : public QObject
 {
     Q_OBJECT
 public slots:
+    // Screens read and write the process-wide store: give it a fresh folder of its own.
     void applicationAvailable()
     {
-        // The language switch writes "app_lang"; tests write into a store of their own.
-        m_store = std::make_unique<test_support::TempStore>();
-        m_locale = std::make_unique<LocaleNotifier>(m_store->db());
+        qputenv("XDG_DATA_HOME", m_home.filePath(QStringLiteral("data")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config")).toUtf8());
+        test_support::await(DatabaseService::instance().init());
+        m_locale = std::make_unique<LocaleNotifier>(DatabaseService::instance());
     }
 
     void qmlEngineAvailable(QQmlEngine *engine)
@@ -33,7 +37,7 @@ public slots:
     void cleanupTestCase() { m_locale.reset(); }
 
 private:
-    std::unique_ptr<test_support::TempStore> m_store;
+    QTemporaryDir m_home;
     std::unique_ptr<LocaleNotifier> m_locale;
 };
 

@@ -1,0 +1,195 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Zenvio
+
+// The frame of the player: the navigation rail (or the bottom bar on narrow windows), the
+// announcement bar and the current main screen.
+FocusScope {
+    id: shell
+
+    // --- what the shared state feeds in ---
+    property string announcement: ""
+    property bool blocked: false
+    property bool miniPlayerShown: false
+    property bool liveCategoryOpen: false
+    // Runs the start after the first frame; tests switch it off to drive the shell alone.
+    property bool autoBootstrap: true
+
+    // --- what the shell asks of others ---
+    signal replaceRouteRequested(string route)
+    signal closeMiniPlayerRequested()
+    signal closeLiveCategoryRequested()
+
+    property alias index: shellState.index
+    readonly property alias shellState: shellState
+    readonly property bool wide: width >= 720
+    readonly property Item currentScreen: content.currentItem
+
+    // Destinations in rail order. Labels are looked up again when the language changes.
+    readonly property var destinations: [
+        { label: qsTr("Ana Sayfa"), short: qsTr("Ana"), icon: "home", iconSelected: "home", robot: false },
+        { label: qsTr("Canlı TV"), short: qsTr("Canlı"), icon: "live_tv", iconSelected: "live_tv", robot: false },
+        { label: qsTr("Filmler"), short: qsTr("Filmler"), icon: "movie", iconSelected: "movie", robot: false },
+        { label: qsTr("Diziler"), short: qsTr("Diziler"), icon: "video_library", iconSelected: "video_library", robot: false },
+        { label: qsTr("Favoriler"), short: qsTr("Favoriler"), icon: "favorite_border", iconSelected: "favorite", robot: false },
+        { label: qsTr("Ara"), short: qsTr("Ara"), icon: "search", iconSelected: "search", robot: false },
+        { label: qsTr("Ayarlar"), short: qsTr("Ayarlar"), icon: "settings", iconSelected: "settings", robot: false },
+        { label: qsTr("AI"), short: qsTr("AI"), icon: "", iconSelected: "", robot: true }
+    ]
+    readonly property var bottomBarItems: [0, 1, 2, 3, 5, 7].map(i => destinations[i])
+
+    MainShellState {
+        id: shellState
+        onReplaceRouteRequested: (route) => shell.replaceRouteRequested(route)
+        onBootstrappedChanged: if (bootstrapped) shell.focusContentIfLost()
+    }
+
+    // The screen of a destination and its initial properties; a fresh instance each time the
+    // destination is shown. Later screens take their place here.
+    function screenFor(i) {
+        return { component: placeholderScreen, properties: { destination: i } }
+    }
+    function showScreen(immediate) {
+        const screen = screenFor(shellState.index)
+        content.replace(null, screen.component, screen.properties,
+                        immediate ? StackView.Immediate : StackView.ReplaceTransition)
+    }
+
+    // A back request: true when the shell handled it, false to let it through.
+    function handleBack() {
+        switch (shellState.backAction(miniPlayerShown, liveCategoryOpen)) {
+        case MainShellState.CloseMiniPlayer:
+            closeMiniPlayerRequested()
+            return true
+        case MainShellState.CloseLiveCategory:
+            closeLiveCategoryRequested()
+            return true
+        case MainShellState.GoHome:
+            shellState.index = 0
+            return true
+        default:
+            return false
+        }
+    }
+
+    // After the next frame: when the focus has left the content, put it back on the first
+    // control below the page's header (or on the first control at all).
+    function focusContentIfLost() {
+        Qt.callLater(() => {
+            const focused = shell.Window.activeFocusItem
+            if (focused && FocusTraversal.contains(content, focused))
+                return
+            if (!FocusTraversal.focusFirst(content, 120)) {
+                const nav = shell.wide ? rail : bottomBar
+                if (!focused || !FocusTraversal.contains(nav, focused))
+                    shell.focusNavigation()
+            }
+        })
+    }
+
+    function focusNavigation() {
+        if (wide)
+            rail.focusSelected()
+        else {
+            const item = bottomBar.itemAt(shellState.bottomBarSlot)
+            if (item)
+                item.forceActiveFocus(Qt.TabFocusReason)
+        }
+    }
+
+    Keys.onPressed: (event) => {
+        if (TvKeys.isBack(event.key))
+            event.accepted = shell.handleBack()
+    }
+
+    Component.onCompleted: if (autoBootstrap) Qt.callLater(shellState.bootstrap)
+
+    onIndexChanged: showScreen(false)
+    function iconFor(i) {
+        return destinations[i].robot ? "smart_toy" : destinations[i].iconSelected
+    }
+
+    Component {
+        id: placeholderScreen
+        PlaceholderPage {
+            required property int destination
+            title: shell.destinations[destination].label
+            icon: shell.iconFor(destination)
+        }
+    }
+
+    Item {
+        id: frame
+        anchors.fill: parent
+        visible: !shell.blocked
+
+        NavRail {
+            id: rail
+            objectName: "rail"
+            visible: shell.wide
+            enabled: visible
+            anchors.left: parent.left
+            anchors.top: parent.top
+            anchors.bottom: parent.bottom
+            width: visible ? implicitWidth : 0
+            destinations: shell.destinations
+            currentIndex: shellState.index
+            onChosen: (i) => shellState.index = i
+        }
+
+        Column {
+            id: column
+            anchors.left: rail.right
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.bottom: bottomBar.top
+
+            AnnouncementBar {
+                id: announcementBar
+                objectName: "announcementBar"
+                width: parent.width
+                text: shell.announcement
+                open: shell.announcement !== "" && !shellState.announcementClosed
+                onCloseRequested: {
+                    shellState.closeAnnouncement()
+                    shell.focusContentIfLost()
+                }
+            }
+
+            StackView {
+                id: content
+                objectName: "content"
+                width: parent.width
+                height: column.height - announcementBar.height
+                clip: true
+                Component.onCompleted: shell.showScreen(true)
+                replaceEnter: Transition {
+                    NumberAnimation { property: "opacity"; from: 0; to: 1; duration: Theme.pageFadeDuration }
+                }
+                replaceExit: Transition {
+                    NumberAnimation { property: "opacity"; from: 1; to: 0; duration: Theme.pageFadeDuration }
+                }
+            }
+        }
+
+        BottomBar {
+            id: bottomBar
+            objectName: "bottomBar"
+            visible: !shell.wide
+            enabled: visible
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            height: visible ? implicitHeight : 0
+            items: shell.bottomBarItems
+            currentSlot: shellState.bottomBarSlot
+            onChosen: (slot) => shellState.index = shellState.destinationForBottomBarSlot(slot)
+        }
+    }
+
+    BlockedPage {
+        objectName: "blockedPage"
+        anchors.fill: parent
+        visible: shell.blocked
+    }
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QObject>
+#include <QQuickItem>
+#include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
+class QJSEngine;
+
+// Directional focus movement for remote controls: the arrow keys move the focus to the nearest
+// focusable item on screen in that direction, whatever the item tree looks like. Focusable
+// means visible, enabled and taking part in traversal (activeFocusOnTab).
+class FocusTraversal : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    static FocusTraversal *create(QQmlEngine *, QJSEngine *);
+
+    // Moves the focus from `from` in the direction of an arrow key (Qt::Key_Left … Key_Down).
+    // False when nothing lies that way, so the key can go on to a list or page.
+    Q_INVOKABLE bool move(QQuickItem *from, int key) const;
+    // Focuses the first focusable item of `scope` in reading order whose top edge lies more
+    // than `minTop` below the scope's top, else the first of them. False when there is none.
+    Q_INVOKABLE bool focusFirst(QQuickItem *scope, qreal minTop = 0) const;
+    // Whether `item` is `scope` or lies inside it.
+    Q_INVOKABLE bool contains(QQuickItem *scope, QQuickItem *item) const;
+    // Scrolls the enclosing flickables so that the item is in view.
+    Q_INVOKABLE void ensureVisible(QQuickItem *item) const;
+
+private:
+    explicit FocusTraversal(QObject *parent = nullptr);
+};

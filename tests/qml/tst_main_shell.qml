@@ -1,0 +1,203 @@
+import QtQuick
+import QtTest
+import Zenvio
+
+Item {
+    id: root
+    width: 1100
+    height: 700
+
+    Component {
+        id: shellHost
+        Item {
+            id: host
+            property alias shell: shell
+            property alias outside: outside
+            property int passedBack: 0
+            width: 1000
+            height: 680
+            Keys.onEscapePressed: passedBack++
+            MainShell {
+                id: shell
+                autoBootstrap: false
+                width: parent.width
+                height: parent.height
+            }
+            // A control to the right of the shell, level with the top of the rail.
+            TvFocusable {
+                id: outside
+                x: parent.width + 20
+                y: 90
+                width: 60
+                height: 60
+            }
+        }
+    }
+
+    SignalSpy { id: miniSpy; signalName: "closeMiniPlayerRequested" }
+    SignalSpy { id: categorySpy; signalName: "closeLiveCategoryRequested" }
+
+    TestCase {
+        id: testCase
+        name: "MainShell"
+        when: windowShown
+
+        function makeShell() {
+            const host = createTemporaryObject(shellHost, root)
+            verify(host)
+            miniSpy.clear()
+            categorySpy.clear()
+            miniSpy.target = host.shell
+            categorySpy.target = host.shell
+            return host
+        }
+
+        function railItem(shell, i) { return findChild(shell, "railItem" + i) }
+        function barItem(shell, i) { return findChild(shell, "barItem" + i) }
+        function railLabel(item) { return findChild(item, "railLabel") }
+
+        function test_railAndBottomBarSwitchAt720KeepingTheIndex_data() {
+            return [
+                { tag: "movies", index: 2, slot: 2 },
+                { tag: "search", index: 5, slot: 4 },
+                { tag: "robot", index: 7, slot: 5 },
+                { tag: "favourites", index: 4, slot: 0 },
+                { tag: "settings", index: 6, slot: 0 }
+            ]
+        }
+        function test_railAndBottomBarSwitchAt720KeepingTheIndex(data) {
+            const host = makeShell()
+            const shell = host.shell
+            const rail = findChild(shell, "rail")
+            const bar = findChild(shell, "bottomBar")
+            railItem(shell, data.index).tapped()
+            compare(shell.index, data.index)
+            verify(rail.visible)
+            verify(!bar.visible)
+
+            host.width = 719
+            verify(!rail.visible)
+            verify(bar.visible)
+            compare(shell.index, data.index)
+            verify(barItem(shell, data.slot).selected)
+            for (let s = 0; s < 6; ++s)
+                compare(barItem(shell, s).selected, s === data.slot)
+
+            host.width = 720
+            verify(rail.visible)
+            verify(!bar.visible)
+            compare(shell.index, data.index)
+            for (let i = 0; i < 8; ++i)
+                compare(railLabel(railItem(shell, i)).visible, i === data.index)
+        }
+
+        function test_bottomBarChoosesItsDestinations() {
+            const host = makeShell()
+            host.width = 600
+            const shell = host.shell
+            barItem(shell, 4).forceActiveFocus()
+            keyClick(Qt.Key_Return)
+            compare(shell.index, 5)
+            keyClick(Qt.Key_Right)
+            verify(barItem(shell, 5).activeFocus)
+            keyClick(Qt.Key_Space)
+            compare(shell.index, 7)
+        }
+
+        function test_railKeysAndTitlePage() {
+            const host = makeShell()
+            const shell = host.shell
+            railItem(shell, 0).forceActiveFocus()
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Down)
+            verify(railItem(shell, 2).activeFocus)
+            compare(shell.index, 0)
+            keyClick(Qt.Key_Return)
+            compare(shell.index, 2)
+            tryVerify(() => shell.currentScreen && shell.currentScreen.destination === 2)
+            compare(findChild(shell.currentScreen, "pageTitle").text, shell.destinations[2].label)
+        }
+
+        function test_enteringTheRailLandsOnTheSelectedDestination() {
+            const host = makeShell()
+            const shell = host.shell
+            shell.index = 5
+            host.outside.forceActiveFocus()
+            keyClick(Qt.Key_Left)
+            tryVerify(() => railItem(shell, 5).activeFocus)
+        }
+
+        function test_backOrder() {
+            const host = makeShell()
+            const shell = host.shell
+            shell.index = 1
+            shell.miniPlayerShown = true
+            shell.liveCategoryOpen = true
+            railItem(shell, 1).forceActiveFocus()
+
+            keyClick(Qt.Key_Escape)
+            compare(miniSpy.count, 1)
+            compare(categorySpy.count, 0)
+            compare(shell.index, 1)
+
+            shell.miniPlayerShown = false
+            keyClick(Qt.Key_Escape)
+            compare(categorySpy.count, 1)
+            compare(shell.index, 1)
+
+            shell.liveCategoryOpen = false
+            keyClick(Qt.Key_Escape)
+            compare(shell.index, 0)
+            compare(host.passedBack, 0)
+
+            keyClick(Qt.Key_Escape)
+            compare(host.passedBack, 1)
+            compare(shell.index, 0)
+            compare(miniSpy.count, 1)
+            compare(categorySpy.count, 1)
+        }
+
+        function test_backOnHomeClosesTheMiniPlayerFirst() {
+            const host = makeShell()
+            const shell = host.shell
+            shell.miniPlayerShown = true
+            railItem(shell, 0).forceActiveFocus()
+            keyClick(Qt.Key_Escape)
+            compare(miniSpy.count, 1)
+            compare(host.passedBack, 0)
+        }
+
+        function test_announcementStaysClosed() {
+            const host = makeShell()
+            const shell = host.shell
+            const bar = findChild(shell, "announcementBar")
+            verify(!bar.open)
+            shell.announcement = "Bakım gecesi"
+            verify(bar.open)
+            tryCompare(bar, "height", 48)
+            compare(findChild(bar, "announcementText").text, "Bakım gecesi")
+            const close = findChild(bar, "announcementClose")
+            close.forceActiveFocus()
+            keyClick(Qt.Key_Return)
+            verify(!bar.open)
+            tryCompare(bar, "height", 0)
+            shell.announcement = "Yeni duyuru"
+            verify(!bar.open)
+            compare(bar.height, 0)
+        }
+
+        function test_blockedPageReplacesTheShell() {
+            const host = makeShell()
+            const shell = host.shell
+            const blocked = findChild(shell, "blockedPage")
+            verify(!blocked.visible)
+            shell.blocked = true
+            verify(blocked.visible)
+            verify(!findChild(shell, "rail").visible)
+            shell.blocked = false
+            verify(!blocked.visible)
+            verify(findChild(shell, "rail").visible)
+        }
+
+    }
+}
