@@ -238,7 +238,7 @@ FocusScope {
             border.color: card.selected ? Theme.accent : Theme.divider
             Behavior on color { ColorAnimation { duration: Theme.focusDuration } }
 
-            LangFlagPlaceholder {
+            LangFlag {
                 id: flag
                 code: card.code
                 anchors.left: parent.left

@@ -1,6 +1,7 @@
 #include "welcome_screen_state.h"
 
 #include "l10n/i18n.h"
+#include "l10n/locale_notifier.h"
 #include "services/database_service.h"
 #include "services/store_keys.h"
 #include "utils/log.h"
@@ -9,12 +10,6 @@
 #include <QQmlEngine>
 
 #include <exception>
-
-std::function<void(const QString &)> &WelcomeScreenState::setLocaleHook()
-{
-    static std::function<void(const QString &)> hook;
-    return hook;
-}
 
 std::function<QCoro::Task<void>(bool)> &WelcomeScreenState::setMiniOnExitHook()
 {
@@ -55,21 +50,8 @@ void WelcomeScreenState::chooseLanguage(const QString &code)
 {
     if (!I18n::isAppLanguage(code) || code == I18n::lang())
         return;
-    if (const auto &hook = setLocaleHook()) {
-        hook(code);
-    } else {
-        I18n::setLang(code);
-        [](DatabaseService *db, QString lang) -> QCoro::Task<void> {
-            try {
-                auto write = db->setString(StoreKeys::appLang, lang);
-                co_await std::move(write);
-            } catch (const std::exception &e) {
-                qCWarning(lcStore) << "could not store the language:" << e.what();
-            }
-        }(&store(), code);
-        if (QQmlEngine *engine = qmlEngine(this))
-            engine->retranslate();
-    }
+    // Stores "app_lang" and retranslates the whole interface at once.
+    (m_locale ? *m_locale : LocaleNotifier::instance()).setLocale(code);
     emit languageChanged();
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 
 class DatabaseService;
+class LocaleNotifier;
 
 // The first-run choices: language (applied at once), the mini player on leaving the player and
 // hiding adult categories (both stored only on "Devam").
@@ -21,15 +22,14 @@ class WelcomeScreenState : public QObject
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged FINAL)
 
 public:
-    // Changes the application language (the shared locale's owner installs it). Without it
-    // the language is set and stored here and the interface retranslated.
-    static std::function<void(const QString &)> &setLocaleHook();
     // Stores the mini-player choice (the player service installs it); without it the setting
     // is written to the store directly.
     static std::function<QCoro::Task<void>(bool)> &setMiniOnExitHook();
 
     explicit WelcomeScreenState(QObject *parent = nullptr);
     void setStore(DatabaseService *store);
+    // The owner of the application language (the process-wide one unless set).
+    void setLocaleNotifier(LocaleNotifier *notifier) { m_locale = notifier; }
 
     [[nodiscard]] QString language() const;
     Q_INVOKABLE void chooseLanguage(const QString &code);
@@ -58,6 +58,7 @@ private:
     void loadChoices() const;
 
     DatabaseService *m_store = nullptr;
+    LocaleNotifier *m_locale = nullptr;
     // Read from their owners at the first read, then held here until "Devam".
     mutable bool m_loaded = false;
     mutable bool m_mini = true;

@@ -24,21 +24,17 @@ public slots:
         qputenv("XDG_DATA_HOME", m_home.filePath(QStringLiteral("data")).toUtf8());
         qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config")).toUtf8());
         test_support::await(DatabaseService::instance().init());
-        m_locale = std::make_unique<LocaleNotifier>(DatabaseService::instance());
     }
 
     void qmlEngineAvailable(QQmlEngine *engine)
     {
         engine->addImportPath(QStringLiteral("qrc:/"));
         I18n::setLang(QStringLiteral("tr"));
-        AppLocale::attach(*engine, *m_locale);
+        AppLocale::attach(*engine, LocaleNotifier::instance());
     }
-
-    void cleanupTestCase() { m_locale.reset(); }
 
 private:
     QTemporaryDir m_home;
-    std::unique_ptr<LocaleNotifier> m_locale;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(zenvio, QmlTestSetup)

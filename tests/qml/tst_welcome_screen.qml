@@ -80,6 +80,16 @@ Item {
             verify(child(screen, "languageCard_tr").selected)
         }
 
+        function test_choosingEnglishSwitchesTheTextsAtOnce() {
+            const screen = makeScreen()
+            const greeting = child(screen, "greeting")
+            compare(greeting.text, "Hoş geldin")
+            screen.welcomeState.chooseLanguage("en")
+            compare(greeting.text, "Welcome")
+            screen.welcomeState.chooseLanguage("tr")
+            compare(greeting.text, "Hoş geldin")
+        }
+
         function test_preferencesWithKeys_data() {
             return [ { tag: "wide", width: 1280 }, { tag: "narrow", width: 700 } ]
         }

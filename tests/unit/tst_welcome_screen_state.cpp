@@ -1,4 +1,5 @@
 #include "l10n/i18n.h"
+#include "l10n/locale_notifier.h"
 #include "screens/welcome_screen_state.h"
 #include "services/database_service.h"
 #include "services/store_keys.h"
@@ -19,7 +20,6 @@ private slots:
     void init() { I18n::setLang(QStringLiteral("tr")); }
     void cleanup()
     {
-        WelcomeScreenState::setLocaleHook() = nullptr;
         WelcomeScreenState::setMiniOnExitHook() = nullptr;
     }
 
@@ -128,26 +128,16 @@ private slots:
         QFETCH(QString, expected);
         QFETCH(bool, stored);
         TempStore store;
+        LocaleNotifier locale(store.db());
         WelcomeScreenState state;
         state.setStore(&store.db());
+        state.setLocaleNotifier(&locale);
         QSignalSpy changed(&state, &WelcomeScreenState::languageChanged);
         state.chooseLanguage(code);
         QCOMPARE(state.language(), expected);
         QCOMPARE(I18n::lang(), expected);
         QCOMPARE(changed.count(), stored ? 1 : 0);
         QCOMPARE(store.db().getString(StoreKeys::appLang), stored ? std::optional<QString>(code) : std::nullopt);
-    }
-
-    void chooseLanguageUsesTheLocaleOwnerWhenInstalled()
-    {
-        TempStore store;
-        QStringList handed;
-        WelcomeScreenState::setLocaleHook() = [&](const QString &code) { handed << code; };
-        WelcomeScreenState state;
-        state.setStore(&store.db());
-        state.chooseLanguage(QStringLiteral("de"));
-        QCOMPARE(handed, QStringList{QStringLiteral("de")});
-        QVERIFY(!store.db().containsKey(StoreKeys::appLang));
     }
 };
 
