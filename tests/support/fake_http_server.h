@@ -1,0 +1,170 @@
+#pragma once
+
+// A scriptable HTTP/1.1 server on 127.0.0.1 for tests: plain HTTP and HTTPS on one ephemeral
+// port (each connection is sniffed: a TLS ClientHello gets TLS, anything else plain text).
+//
+//   test_support::FakeHttpServer server;                      // listening at once
+//   server.setAccept(FakeHttpServer::Accept::TlsOnly);         // optional; default Both
+//   server.on("/player_api.php", [](const FakeRequest &r) {
+//       return FakeResponse::json(R"({"user_info":{"auth":1}})");
+//   });
+//   server.on("/slow", FakeResponse::json("{}").after(200ms));
+//   server.on("/hang", FakeResponse::stalled());
+//   auto gate = std::make_shared<FakeGate>();                   // hold answers back …
+//   server.on("/held", FakeResponse::json("{}").until(gate));   // … until gate->open()
+//   QUrl u = server.url("/player_api.php", Scheme::Https);     // https://127.0.0.1:<port>/…
+//   ... run the client (trust via TestTls::clientConfiguration()) ...
+//   QCOMPARE(server.requestCount("/player_api.php"), 1);
+//   QCOMPARE(server.requests().first().queryValue("username"), "u");
+//
+// Unrouted paths answer 404. Requests are recorded when their head and body have arrived, before
+// the handler runs. Every connection is closed after its one answer ("Connection: close").
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QSet>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QString>
+#include <QTcpServer>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace test_support {
+
+// Holds back the answers that wait on it until the test opens it.
+class FakeGate : public QObject
+{
+    Q_OBJECT
+
+public:
+    void open();
+    [[nodiscard]] bool isOpen() const { return m_open; }
+
+signals:
+    void opened();
+
+private:
+    bool m_open = false;
+};
+
+enum class Scheme { Http, Https };
+
+struct FakeRequest
+{
+    QByteArray method;
+    QByteArray target;                       // as sent: path and query, percent-encoded
+    QString path;                            // decoded path
+    QList<QPair<QString, QString>> query;    // form-decoded ("+" is a blank, as PHP reads it)
+    QHash<QByteArray, QByteArray> headers;   // names in lower case
+    QByteArray body;
+    bool secure = false;                     // arrived over TLS
+
+    [[nodiscard]] QString queryValue(const QString &key) const;
+    [[nodiscard]] bool hasQuery(const QString &key) const;
+    [[nodiscard]] QByteArray header(const QByteArray &name) const { return headers.value(name.toLower()); }
+};
+
+struct FakeResponse
+{
+    int status = 200;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    std::chrono::milliseconds delay{0};       // wait before answering
+    bool stall = false;                       // never answer; the connection stays open
+    bool drop = false;                        // close the connection without an answer
+    qsizetype chunkSize = 0;                  // > 0: send the body in pieces of this size …
+    std::chrono::milliseconds chunkInterval{0}; // … this far apart
+    std::optional<qsizetype> stallAfter;      // send this many body bytes, then go silent
+    bool contentLength = true;                // false: the body ends when the connection closes
+    std::shared_ptr<FakeGate> gate;           // answer only once this is open (then the delay)
+
+    static FakeResponse json(const QByteArray &body, int status = 200);
+    static FakeResponse text(const QByteArray &body, const QByteArray &contentType = "text/plain; charset=utf-8",
+                             int status = 200);
+    static FakeResponse withStatus(int status, const QByteArray &body = {});
+    static FakeResponse stalled();
+    static FakeResponse dropped();
+
+    FakeResponse &after(std::chrono::milliseconds wait);
+    FakeResponse &header(const QByteArray &name, const QByteArray &value);
+    FakeResponse &trickle(qsizetype size, std::chrono::milliseconds interval);
+    FakeResponse &until(std::shared_ptr<FakeGate> g);
+};
+
+using FakeHandler = std::function<FakeResponse(const FakeRequest &)>;
+
+class FakeHttpServer : public QTcpServer
+{
+    Q_OBJECT
+
+public:
+    enum class Accept { Both, PlainOnly, TlsOnly };
+
+    // Listens on 127.0.0.1 on a free port; throws when it cannot.
+    explicit FakeHttpServer(QObject *parent = nullptr);
+    ~FakeHttpServer() override;
+
+    // Connections of a refused kind are closed at once (the client sees a failed connection).
+    void setAccept(Accept accept) { m_accept = accept; }
+
+    [[nodiscard]] quint16 port() const { return serverPort(); }
+    // "http://127.0.0.1:<port>" or "https://127.0.0.1:<port>"
+    [[nodiscard]] QString origin(Scheme scheme = Scheme::Http) const;
+    [[nodiscard]] QUrl url(const QString &path, Scheme scheme = Scheme::Http) const;
+
+    // Routes one exact path (without query); a later call replaces the route.
+    void on(const QString &path, FakeHandler handler);
+    void on(const QString &path, FakeResponse response);
+    void off(const QString &path) { m_routes.remove(path); }
+    // Answers every unrouted path (default: 404).
+    void setFallback(FakeHandler handler) { m_fallback = std::move(handler); }
+
+    [[nodiscard]] const QList<FakeRequest> &requests() const { return m_requests; }
+    [[nodiscard]] int requestCount() const { return static_cast<int>(m_requests.size()); }
+    [[nodiscard]] int requestCount(const QString &path) const;
+    [[nodiscard]] QList<FakeRequest> requestsTo(const QString &path) const;
+    void clearRequests() { m_requests.clear(); }
+    // Connections that were closed because their kind was refused.
+    [[nodiscard]] int refusedConnections() const { return m_refused; }
+
+signals:
+    void requestReceived(const test_support::FakeRequest &request);
+
+protected:
+    void incomingConnection(qintptr descriptor) override;
+
+private:
+    class Connection;
+    friend class Connection;
+
+    void sniffed(qintptr descriptor, bool tls);
+    FakeResponse answer(const FakeRequest &request);
+
+    Accept m_accept = Accept::Both;
+    QHash<QString, FakeHandler> m_routes;
+    FakeHandler m_fallback;
+    QList<FakeRequest> m_requests;
+    QSet<qintptr> m_pending; // accepted, not yet sniffed
+    int m_refused = 0;
+};
+
+// A self-signed certificate for 127.0.0.1, made once per test process with the openssl tool.
+class TestTls
+{
+public:
+    static const QSslCertificate &certificate();
+    static const QSslKey &key();
+    // The system's default configuration plus trust in the test certificate, for clients.
+    static QSslConfiguration clientConfiguration();
+};
+
+} // namespace test_support
