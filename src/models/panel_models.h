@@ -1,0 +1,56 @@
+#pragma once
+
+#include "utils/user_error.h"
+
+#include <QSizeF>
+#include <QString>
+
+#include <optional>
+
+// The panel did not know a provider code (or knew it without any server).
+class PoolNotFoundException : public UserError
+{
+public:
+    explicit PoolNotFoundException(const QString &code);
+
+    [[nodiscard]] const QString &code() const noexcept { return m_code; }
+    // "\"ABC\" kodu bulunamadı. …" as the user reads it.
+    static QString messageFor(const QString &code);
+
+private:
+    QString m_code;
+};
+
+// A panel call whose answer the caller needs came back with a status other than 200.
+class PanelHttpError : public UserError
+{
+public:
+    explicit PanelHttpError(int status);
+
+    [[nodiscard]] int status() const noexcept { return m_status; }
+
+private:
+    int m_status;
+};
+
+// A panel call whose answer the caller needs got no answer at all (no connection, time-out).
+class PanelNetworkError : public UserError
+{
+public:
+    PanelNetworkError();
+};
+
+// What the device tells about itself; the panel client derives the device type from it.
+struct DeviceFacts
+{
+    QString computerName;
+    // Physical size of the primary screen in millimetres, when the display reports one.
+    std::optional<QSizeF> primaryScreenMm;
+    // "tv" or "desktop" forces the type (ZENVIO_DEVICE_TYPE); anything else leaves it to the rule.
+    QString typeOverride;
+};
+
+namespace DeviceType {
+inline const QString desktop = QStringLiteral("desktop");
+inline const QString tv = QStringLiteral("tv");
+} // namespace DeviceType

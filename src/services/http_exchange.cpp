@@ -1,0 +1,93 @@
+#include "services/http_exchange.h"
+
+#include <QCoroNetworkReply>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QStringDecoder>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+struct DeleteLater
+{
+    void operator()(QObject *o) const { o->deleteLater(); }
+};
+
+// Errors that still carry a complete HTTP answer (4xx/5xx statuses map onto these ranges).
+bool isStatusError(QNetworkReply::NetworkError e)
+{
+    const int code = static_cast<int>(e);
+    return e == QNetworkReply::NoError || (code >= 201 && code <= 299) || (code >= 401 && code <= 499);
+}
+
+QByteArray charsetOf(const QByteArray &contentType)
+{
+    const QList<QByteArray> parts = contentType.split(';');
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QByteArray p = parts.at(i).trimmed();
+        const qsizetype eq = p.indexOf('=');
+        if (eq < 0 || p.left(eq).trimmed().toLower() != "charset")
+            continue;
+        QByteArray name = p.mid(eq + 1).trimmed();
+        if (name.size() >= 2 && name.startsWith('"') && name.endsWith('"'))
+            name = name.mid(1, name.size() - 2);
+        return name;
+    }
+    return {};
+}
+
+} // namespace
+
+QString HttpAnswer::text() const
+{
+    return decodeBody(body, contentType);
+}
+
+QJsonDocument HttpAnswer::json() const
+{
+    return QJsonDocument::fromJson(text().toUtf8());
+}
+
+QCoro::Task<std::optional<HttpAnswer>> httpExchange(QNetworkAccessManager *network, QNetworkRequest request,
+                                                    QByteArray verb, QByteArray body,
+                                                    std::chrono::milliseconds timeout)
+{
+    QNetworkReply *raw = verb == "GET" ? network->get(request) : network->sendCustomRequest(request, verb, body);
+    const std::unique_ptr<QNetworkReply, DeleteLater> reply(raw);
+    QTimer::singleShot(timeout, raw, [raw] { raw->abort(); });
+    co_await raw;
+
+    const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid() || !isStatusError(raw->error()))
+        co_return std::nullopt;
+    HttpAnswer answer;
+    answer.status = status.toInt();
+    answer.body = raw->readAll();
+    answer.contentType = raw->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+    co_return answer;
+}
+
+QUrl withQuery(QUrl url, const QueryItems &items)
+{
+    QByteArray query;
+    for (const auto &[key, value] : items) {
+        if (!query.isEmpty())
+            query += '&';
+        query += QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value);
+    }
+    url.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
+    return url;
+}
+
+QString decodeBody(const QByteArray &body, const QByteArray &contentType)
+{
+    const QByteArray charset = charsetOf(contentType);
+    if (!charset.isEmpty()) {
+        QStringDecoder decoder(charset.constData());
+        if (decoder.isValid())
+            return decoder.decode(body);
+    }
+    return QString::fromUtf8(body);
+}
