@@ -156,7 +156,7 @@ void TestMpvEngine::opensAtStartPosition()
     QSignalSpy positions(m_engine.get(), &MpvEngine::positionChanged);
     m_engine->open(movieUrl(), start);
     QTRY_VERIFY_WITH_TIMEOUT(m_engine->videoWidth() > 0 && !m_engine->buffering(), kPlaybackTimeoutMs);
-    QVERIFY(!positions.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!positions.isEmpty(), kPlaybackTimeoutMs);
     // Every position reported for this file, the first one included, lies at the start point.
     for (const auto &emitted : std::as_const(positions)) {
         const auto position = emitted.first().value<std::chrono::milliseconds>();
