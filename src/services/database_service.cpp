@@ -192,36 +192,34 @@ QCoro::Task<void> DatabaseService::init()
 
 // --- generic access ----------------------------------------------------------------------------
 
+template <typename T>
+std::optional<T> DatabaseService::typedValue(const QString &key) const
+{
+    // A value stored with another type reads as absent: callers fall back to their default.
+    const auto it = m_values.constFind(key);
+    if (it == m_values.constEnd() || it->metaType() != QMetaType::fromType<T>())
+        return std::nullopt;
+    return it->value<T>();
+}
+
 std::optional<QString> DatabaseService::getString(const QString &key) const
 {
-    const auto it = m_values.constFind(key);
-    if (it == m_values.constEnd() || it->metaType().id() != QMetaType::QString)
-        return std::nullopt;
-    return it->toString();
+    return typedValue<QString>(key);
 }
 
 std::optional<qint64> DatabaseService::getInt(const QString &key) const
 {
-    const auto it = m_values.constFind(key);
-    if (it == m_values.constEnd() || it->metaType().id() != QMetaType::LongLong)
-        return std::nullopt;
-    return it->toLongLong();
+    return typedValue<qint64>(key);
 }
 
 std::optional<bool> DatabaseService::getBool(const QString &key) const
 {
-    const auto it = m_values.constFind(key);
-    if (it == m_values.constEnd() || it->metaType().id() != QMetaType::Bool)
-        return std::nullopt;
-    return it->toBool();
+    return typedValue<bool>(key);
 }
 
 std::optional<QStringList> DatabaseService::getStringList(const QString &key) const
 {
-    const auto it = m_values.constFind(key);
-    if (it == m_values.constEnd() || it->metaType().id() != QMetaType::QStringList)
-        return std::nullopt;
-    return it->toStringList();
+    return typedValue<QStringList>(key);
 }
 
 QVariant DatabaseService::getValue(const QString &key) const
