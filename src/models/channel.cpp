@@ -7,6 +7,9 @@
 #include <simdjson.h>
 
 #include <array>
+#include <exception>
+#include <iterator>
+#include <thread>
 
 namespace {
 
@@ -388,8 +391,11 @@ QByteArray Channel::listToJson(const QList<Channel> &channels)
 {
     JsonWriter w(channels.size() * 400);
     w.beginArray();
-    for (const Channel &c : channels)
-        c.writeJson(w);
+    for (qsizetype i = 0; i < channels.size(); ++i) {
+        if (i > 0)
+            w.lineSeparator();
+        channels[i].writeJson(w);
+    }
     w.endArray();
     return w.take();
 }
@@ -406,14 +412,13 @@ Channel Channel::fromJson(QByteArrayView json)
     return channelFromObject(obj);
 }
 
-QList<Channel> Channel::listFromJson(const QByteArray &json)
+namespace {
+
+QList<Channel> parseArray(const char *data, size_t len, bool padded)
 {
-    const auto len = static_cast<size_t>(json.size());
-    // Parse in place when the buffer already has the padding the parser reads past the end.
-    const bool padded = static_cast<size_t>(json.capacity()) >= len + simdjson::SIMDJSON_PADDING;
     dom::parser parser;
     dom::element doc;
-    if (parser.parse(json.constData(), len, !padded).get(doc) != simdjson::SUCCESS)
+    if (parser.parse(data, len, !padded).get(doc) != simdjson::SUCCESS)
         throw ArgumentError(QStringLiteral("Channel list: malformed JSON"));
     dom::array arr;
     if (doc.get_array().get(arr) != simdjson::SUCCESS)
@@ -427,6 +432,61 @@ QList<Channel> Channel::listFromJson(const QByteArray &json)
         out.append(channelFromObject(obj));
     }
     return out;
+}
+
+// Lists smaller than this are not worth a second thread.
+constexpr qsizetype kSplitAbove = 4 * 1024 * 1024;
+
+// The ",\n{" between two top-level elements nearest after the middle, or -1. A raw line break
+// never occurs inside a JSON string, so the pair can only be a separator that listToJson wrote.
+qsizetype middleSeparator(const QByteArray &json)
+{
+    const qsizetype from = json.size() / 2;
+    const qsizetype nl = json.indexOf("\n{", from);
+    if (nl <= 0 || json[nl - 1] != ',' || json[nl - 2] != '}')
+        return -1;
+    return nl - 1;
+}
+
+} // namespace
+
+QList<Channel> Channel::listFromJson(QByteArray json)
+{
+    const auto len = static_cast<size_t>(json.size());
+    const bool padded = static_cast<size_t>(json.capacity()) >= len + simdjson::SIMDJSON_PADDING;
+    const qsizetype comma = (padded && json.size() > kSplitAbove && json.startsWith('[')) ? middleSeparator(json) : -1;
+    if (comma < 0)
+        return parseArray(json.constData(), len, padded);
+
+    // ",\n" becomes "][": the first half ends an array, the second begins one. Both halves are
+    // parsed at once, in place; the parser only reads past a half's end, never writes.
+    char *data = json.data();
+    data[comma] = ']';
+    data[comma + 1] = '[';
+    QList<Channel> second;
+    std::exception_ptr secondError;
+    std::thread other([&] {
+        try {
+            second = parseArray(data + comma + 1, len - static_cast<size_t>(comma + 1), true);
+        } catch (...) {
+            secondError = std::current_exception();
+        }
+    });
+    QList<Channel> first;
+    std::exception_ptr firstError;
+    try {
+        first = parseArray(data, static_cast<size_t>(comma + 1), true);
+    } catch (...) {
+        firstError = std::current_exception();
+    }
+    other.join();
+    if (firstError)
+        std::rethrow_exception(firstError);
+    if (secondError)
+        std::rethrow_exception(secondError);
+    first.reserve(first.size() + second.size());
+    std::move(second.begin(), second.end(), std::back_inserter(first));
+    return first;
 }
 
 Channel Channel::fromM3uEntry(const QHash<QString, QString> &attributes, const QString &url)

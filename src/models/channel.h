@@ -72,8 +72,10 @@ struct Channel
     // Reads one JSON object; throws ArgumentError when a field has the wrong type.
     static Channel fromJson(QByteArrayView json);
     // Reads a JSON array of channel objects; throws ArgumentError on malformed input.
-    // When `json` has SIMDJSON_PADDING spare bytes of capacity it is parsed in place.
-    static QList<Channel> listFromJson(const QByteArray &json);
+    // When `json` has SIMDJSON_PADDING spare bytes of capacity it is parsed in place, and a
+    // large list written by listToJson is parsed in two halves at once.
+    static QList<Channel> listFromJson(QByteArray json);
+    // One element per line after the first, so a reader can split the list without parsing.
     static QByteArray listToJson(const QList<Channel> &channels);
 
     // Builds a channel from one M3U entry's attributes and address line.

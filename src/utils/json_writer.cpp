@@ -99,6 +99,12 @@ void JsonWriter::null()
     m_needComma = true;
 }
 
+void JsonWriter::lineSeparator()
+{
+    m_out.append(",\n", 2);
+    m_needComma = false;
+}
+
 void JsonWriter::raw(const QByteArray &json)
 {
     separator();

@@ -31,6 +31,9 @@ public:
     void value(int number) { value(static_cast<qint64>(number)); }
     void value(const std::optional<qint64> &number);
     void null();
+    // A comma and a line break before the next element: lets a reader find element
+    // boundaries without parsing (strings never hold a raw line break).
+    void lineSeparator();
     // Appends already-encoded JSON as one value.
     void raw(const QByteArray &json);
 

@@ -77,6 +77,29 @@ private slots:
         QCOMPARE(Channel::listFromJson(Channel::listToJson(list)), list);
     }
 
+    // Large lists are parsed in two halves on two threads; the halves must join seamlessly.
+    void largeListRoundTrip()
+    {
+        QList<Channel> list;
+        for (int i = 0; i < 30000; ++i) {
+            Channel c = movie();
+            c.id = QStringLiteral("vod_%1").arg(i);
+            c.name = QStringLiteral("Film %1 },\n{\"id\":").arg(i); // separator-like text inside a string
+            list.append(c);
+        }
+        QByteArray json = Channel::listToJson(list);
+        QVERIFY(json.size() > 4 * 1024 * 1024);
+        json.reserve(json.size() + 64);
+        QCOMPARE(Channel::listFromJson(json), list);
+
+        // A damaged element in the second half still fails the whole read.
+        QByteArray damaged = Channel::listToJson(list);
+        const qsizetype at = damaged.lastIndexOf("\"streamUrl\"");
+        damaged.replace(at, 11, "\"streamUrX\"");
+        damaged.reserve(damaged.size() + 64);
+        QVERIFY_THROWS_EXCEPTION(ArgumentError, Channel::listFromJson(damaged));
+    }
+
     void channelJsonKeyOrderAndNulls()
     {
         Channel c(QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("u"), std::nullopt);
