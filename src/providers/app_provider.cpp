@@ -46,7 +46,8 @@ AppState::~AppState() = default;
 
 AppState &AppState::instance()
 {
-    static auto *state = new AppState(Dependencies{&DatabaseService::instance(), &LocaleNotifier::instance(), {}, {}, {}});
+    static auto *state =
+        new AppState(Dependencies{&DatabaseService::instance(), &LocaleNotifier::instance(), {}, {}, {}});
     return *state;
 }
 

@@ -39,13 +39,14 @@ class AppState : public QObject
                    liveCategoryProviderChanged FINAL)
     Q_PROPERTY(QVariant selectedCategoryProvider READ selectedCategoryValue WRITE setSelectedCategoryValue NOTIFY
                    selectedCategoryProviderChanged FINAL)
-    Q_PROPERTY(QString searchQueryProvider READ searchQuery WRITE setSearchQuery NOTIFY searchQueryProviderChanged FINAL)
+    Q_PROPERTY(
+        QString searchQueryProvider READ searchQuery WRITE setSearchQuery NOTIFY searchQueryProviderChanged FINAL)
     Q_PROPERTY(QVariantMap searchFiltersProvider READ searchFilters WRITE setSearchFilters NOTIFY
                    searchFiltersProviderChanged FINAL)
     Q_PROPERTY(bool smartRecsProvider READ smartRecs WRITE setSmartRecs NOTIFY smartRecsProviderChanged FINAL)
     Q_PROPERTY(bool blockedProvider READ blocked WRITE setBlocked NOTIFY blockedProviderChanged FINAL)
-    Q_PROPERTY(QString announcementProvider READ announcement WRITE setAnnouncement NOTIFY
-                   announcementProviderChanged FINAL)
+    Q_PROPERTY(
+        QString announcementProvider READ announcement WRITE setAnnouncement NOTIFY announcementProviderChanged FINAL)
     Q_PROPERTY(EpgService *epgServiceProvider READ epgServiceProvider CONSTANT FINAL)
     Q_PROPERTY(ChannelListModel *favoritesProvider READ favoritesProvider CONSTANT FINAL)
     Q_PROPERTY(ChannelListModel *watchHistoryProvider READ watchHistoryProvider CONSTANT FINAL)

@@ -49,10 +49,9 @@ QList<qsizetype> latestRows(const QList<Channel> &channels, int streamType, qsiz
         candidates.append({ok ? added : 0, i});
     }
     const qsizetype n = std::min(limit, candidates.size());
-    std::partial_sort(candidates.begin(), candidates.begin() + n, candidates.end(),
-                      [](const Candidate &a, const Candidate &b) {
-                          return a.added != b.added ? a.added > b.added : a.row < b.row;
-                      });
+    std::partial_sort(
+        candidates.begin(), candidates.begin() + n, candidates.end(),
+        [](const Candidate &a, const Candidate &b) { return a.added != b.added ? a.added > b.added : a.row < b.row; });
     QList<qsizetype> rows;
     rows.reserve(n);
     for (qsizetype i = 0; i < n; ++i)

@@ -59,9 +59,13 @@ QVariant PlaylistListModel::data(const QModelIndex &index, int role) const
 QHash<int, QByteArray> PlaylistListModel::roleNames() const
 {
     return {
-        {IdRole, "playlistId"},         {NameRole, "name"},
-        {TypeRole, "type"},             {M3uUrlRole, "m3uUrl"},
-        {M3uFilePathRole, "m3uFilePath"}, {XtreamHostRole, "xtreamHost"},
-        {XtreamUsernameRole, "xtreamUsername"}, {ActiveRole, "active"},
+        {IdRole, "playlistId"},
+        {NameRole, "name"},
+        {TypeRole, "type"},
+        {M3uUrlRole, "m3uUrl"},
+        {M3uFilePathRole, "m3uFilePath"},
+        {XtreamHostRole, "xtreamHost"},
+        {XtreamUsernameRole, "xtreamUsername"},
+        {ActiveRole, "active"},
     };
 }

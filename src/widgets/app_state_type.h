@@ -12,7 +12,6 @@
 #include <QQmlEngine>
 #include <QtQml/qqmlregistration.h>
 
-
 // The shared state lives in the core library; this makes it the AppState singleton of the
 // Zenvio QML module, always the one process-wide instance (owned by C++, never by an engine).
 struct AppStateType

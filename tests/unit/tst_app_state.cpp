@@ -42,7 +42,8 @@ struct Fixture
 {
     Fixture()
         : locale(store.db())
-        , state(AppState::Dependencies{&store.db(), &locale,
+        , state(AppState::Dependencies{&store.db(),
+                                       &locale,
                                        [this](Playlist p) -> QCoro::Task<QList<Channel>> {
                                            ++fetches;
                                            const std::shared_ptr<FakeGate> held = gate;
@@ -254,13 +255,15 @@ private slots:
         // Oldest first: the history lists the newest first.
         for (int i = 0; i < 22; ++i) {
             await(db.saveLastWatched(QStringLiteral("ep_%1").arg(i),
-                                     progress(300, 1000, item(QStringLiteral("TR: Bölüm %1 HD").arg(i),
-                                                              QStringLiteral("http://s.test/%1.mkv").arg(i)))));
+                                     progress(300, 1000,
+                                              item(QStringLiteral("TR: Bölüm %1 HD").arg(i),
+                                                   QStringLiteral("http://s.test/%1.mkv").arg(i)))));
             clock.advance(1000);
         }
-        await(db.saveLastWatched(QStringLiteral("m2"), progress(300, 1000, item(QStringLiteral("x"), QStringLiteral("u")))));
+        await(db.saveLastWatched(QStringLiteral("m2"),
+                                 progress(300, 1000, item(QStringLiteral("x"), QStringLiteral("u")))));
         clock.advance(1000);
-        await(db.saveLastWatched(QStringLiteral("l1"), progress(300, 1000)));   // live, no item: skipped
+        await(db.saveLastWatched(QStringLiteral("l1"), progress(300, 1000))); // live, no item: skipped
         clock.advance(1000);
         await(db.saveLastWatched(QStringLiteral("gone"), progress(300, 1000))); // no channel, no item: skipped
 
@@ -284,7 +287,8 @@ private slots:
     {
         QList<Channel> list;
         for (int i = 0; i < 33; ++i)
-            list << channel(QStringLiteral("m%1").arg(i), StreamType::Movie, std::nullopt, i % 7 == 0 ? std::nullopt : std::optional<qint64>(i));
+            list << channel(QStringLiteral("m%1").arg(i), StreamType::Movie, std::nullopt,
+                            i % 7 == 0 ? std::nullopt : std::optional<qint64>(i));
         list << channel(QStringLiteral("s"), StreamType::Series, std::nullopt, 1000);
         const QList<qsizetype> rows = derived::latestRows(list, StreamType::Movie);
         QCOMPARE(rows.size(), derived::kLatestLimit);

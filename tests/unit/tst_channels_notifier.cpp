@@ -56,7 +56,7 @@ class TestChannelsNotifier : public QObject
 private slots:
     void loadsByCacheAndSource_data()
     {
-        QTest::addColumn<QString>("cache");   // none, fresh (2 h), stale (7 h), corrupt
+        QTest::addColumn<QString>("cache"); // none, fresh (2 h), stale (7 h), corrupt
         QTest::addColumn<bool>("reachable");
         QTest::addColumn<int>("expectedStatus");
         QTest::addColumn<QStringList>("expectedIds");
@@ -73,8 +73,8 @@ private slots:
         QTest::newRow("no cache, download") << "none" << true << ready << served << served << 1;
         QTest::newRow("no cache, unreachable") << "none" << false << failed << QStringList() << QStringList() << 0;
         QTest::newRow("unreadable cache, download") << "corrupt" << true << ready << served << served << 1;
-        QTest::newRow("unreadable cache, unreachable") << "corrupt" << false << failed << QStringList() << QStringList()
-                                                       << 0;
+        QTest::newRow("unreadable cache, unreachable")
+            << "corrupt" << false << failed << QStringList() << QStringList() << 0;
     }
 
     void loadsByCacheAndSource()
@@ -219,8 +219,8 @@ private slots:
             << true << QStringList{QStringLiteral("x"), QStringLiteral("s")}
             << QStringList{QStringLiteral("n"), QStringLiteral("s"), QStringLiteral("n")}
             << QStringList{QStringLiteral("s")};
-        QTest::newRow("every copy of an id marked")
-            << false << QStringList{QStringLiteral("n")} << all << QStringList{QStringLiteral("n"), QStringLiteral("n")};
+        QTest::newRow("every copy of an id marked") << false << QStringList{QStringLiteral("n")} << all
+                                                    << QStringList{QStringLiteral("n"), QStringLiteral("n")};
     }
 
     void mark()
@@ -248,9 +248,11 @@ private slots:
     void hideAdultSettingAppliesOnReload()
     {
         TempStore store;
-        const Playlist p = m3uPlaylist(QStringLiteral("1"), QStringLiteral("A"), QUrl(QStringLiteral("http://x.test/")));
-        await(store.db().cacheChannels(p.id, {channel(QStringLiteral("n"), StreamType::Live, QStringLiteral("News")),
-                                              channel(QStringLiteral("x"), StreamType::Live, QStringLiteral("XXX 18+"))}));
+        const Playlist p =
+            m3uPlaylist(QStringLiteral("1"), QStringLiteral("A"), QUrl(QStringLiteral("http://x.test/")));
+        await(store.db().cacheChannels(p.id,
+                                       {channel(QStringLiteral("n"), StreamType::Live, QStringLiteral("News")),
+                                        channel(QStringLiteral("x"), StreamType::Live, QStringLiteral("XXX 18+"))}));
         await(store.db().setHideAdultContent(false));
         int fetches = 0;
         ChannelsNotifier notifier(store.db(), [&fetches](Playlist) -> QCoro::Task<QList<Channel>> {
@@ -269,7 +271,8 @@ private slots:
     void toggleFavoriteFlipsEveryCopy()
     {
         TempStore store;
-        const Playlist p = m3uPlaylist(QStringLiteral("1"), QStringLiteral("A"), QUrl(QStringLiteral("http://x.test/")));
+        const Playlist p =
+            m3uPlaylist(QStringLiteral("1"), QStringLiteral("A"), QUrl(QStringLiteral("http://x.test/")));
         await(store.db().cacheChannels(p.id, {channel(QStringLiteral("a"), StreamType::Live),
                                               channel(QStringLiteral("b"), StreamType::Live),
                                               channel(QStringLiteral("a"), StreamType::Movie)}));

@@ -50,12 +50,14 @@ struct Fixture
 {
     explicit Fixture(int playlists = 3)
         : locale(store.db())
-        , state(AppState::Dependencies{&store.db(), &locale,
+        , state(AppState::Dependencies{&store.db(),
+                                       &locale,
                                        [this](Playlist p) -> QCoro::Task<QList<Channel>> {
                                            ++fetches;
                                            if (failing.contains(p.id))
                                                throw UserError(QStringLiteral("No response from server"));
-                                           co_return QList<Channel>{channel(QStringLiteral("new") + p.id, StreamType::Live)};
+                                           co_return QList<Channel>{
+                                               channel(QStringLiteral("new") + p.id, StreamType::Live)};
                                        },
                                        {},
                                        {}})
@@ -114,8 +116,7 @@ private slots:
         QTest::addColumn<QStringList>("expectedMessages");
         QTest::addColumn<bool>("toSetup");
 
-        QTest::newRow("inactive") << 3 << "3" << sl({"1", "2"}) << "2" << sl({"ch2"}) << QStringList()
-                                  << false;
+        QTest::newRow("inactive") << 3 << "3" << sl({"1", "2"}) << "2" << sl({"ch2"}) << QStringList() << false;
         QTest::newRow("active") << 3 << "2" << sl({"1", "3"}) << "1" << sl({"ch1"})
                                 << sl({"\"Liste 1\" listesine geçildi"}) << false;
         QTest::newRow("only") << 1 << "1" << QStringList() << "" << sl({"ch1"}) << QStringList() << true;
@@ -162,11 +163,12 @@ private slots:
         QTest::addColumn<QStringList>("names");
         QTest::addColumn<QString>("activeName");
 
-        QTest::newRow("active") << "2" << "  Ev  " << true << sl({"Liste 1", "Ev", "Liste 3"}) << "Ev";
-        QTest::newRow("inactive") << "1" << "Yazlık" << true << sl({"Yazlık", "Liste 2", "Liste 3"})
-                                  << "Liste 2";
-        QTest::newRow("blank refused") << "1" << "   " << false << sl({"Liste 1", "Liste 2", "Liste 3"})
-                                       << "Liste 2";
+        QTest::newRow("active") << "2"
+                                << "  Ev  " << true << sl({"Liste 1", "Ev", "Liste 3"}) << "Ev";
+        QTest::newRow("inactive") << "1"
+                                  << "Yazlık" << true << sl({"Yazlık", "Liste 2", "Liste 3"}) << "Liste 2";
+        QTest::newRow("blank refused") << "1"
+                                       << "   " << false << sl({"Liste 1", "Liste 2", "Liste 3"}) << "Liste 2";
     }
 
     void renameKeepsPlace()
@@ -205,14 +207,11 @@ private slots:
         QTest::addColumn<int>("expectedFetches");
 
         QTest::newRow("active, downloaded")
-            << "2" << false << sl({"\"Liste 2\" yenileniyor…", "\"Liste 2\" güncellendi"})
-            << sl({"new2"}) << 1;
+            << "2" << false << sl({"\"Liste 2\" yenileniyor…", "\"Liste 2\" güncellendi"}) << sl({"new2"}) << 1;
         QTest::newRow("active, download failed")
-            << "2" << true << sl({"\"Liste 2\" yenileniyor…", "\"Liste 2\" güncellenemedi"})
-            << sl({"ch2"}) << 1;
+            << "2" << true << sl({"\"Liste 2\" yenileniyor…", "\"Liste 2\" güncellenemedi"}) << sl({"ch2"}) << 1;
         QTest::newRow("inactive: cache dropped only")
-            << "3" << false << sl({"\"Liste 3\" yenileniyor…", "\"Liste 3\" güncellendi"})
-            << sl({"ch2"}) << 0;
+            << "3" << false << sl({"\"Liste 3\" yenileniyor…", "\"Liste 3\" güncellendi"}) << sl({"ch2"}) << 0;
     }
 
     void refreshReportsOutcome()
