@@ -2,6 +2,8 @@
 
 #include "l10n/app_language.h"
 #include "l10n/locale_notifier.h"
+#include "providers/app_provider.h"
+#include "screens/main_shell_state.h"
 #include "services/database_service.h"
 #include "utils/log.h"
 #include "widgets/app_locale.h"
@@ -34,6 +36,16 @@ std::optional<QSize> forcedWindowSize()
     if (!okW || !okH || size.width() < 200 || size.height() < 200)
         return std::nullopt;
     return size;
+}
+
+// The shell restores the active playlist into the shared state and loads its channels there.
+void connectShellToState()
+{
+    MainShellState::Hooks &h = MainShellState::hooks();
+    h.activePlaylist = [] { return AppState::instance().activePlaylist(); };
+    h.setActivePlaylist = [](const Playlist &playlist) { AppState::instance().setActivePlaylist(playlist); };
+    h.channelsLoaded = [] { return AppState::instance().channelsProvider()->hasData(); };
+    h.loadChannels = [](const Playlist &playlist) { AppState::instance().channelsProvider()->startLoading(playlist); };
 }
 
 // Centres the window on the screen that holds the pointer (the primary screen when none does).
@@ -69,6 +81,8 @@ QCoro::Task<void> startApplication(QQmlApplicationEngine &engine)
 
     // 3. Panel identity, 4. traffic routing (at most 10 s) and 5. the player engine join here
     //    as their services arrive. The panel's device type is to be copied into DeviceInfo.
+
+    connectShellToState();
 
     // 6. Remote-control mode: on a television the focused control stays marked even after a
     //    stray pointer or touch event.
