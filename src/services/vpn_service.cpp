@@ -631,6 +631,7 @@ QCoro::Task<VpnCheckResult> VpnService::check()
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QNetworkReply::NetworkError error = reply->error();
+    qCDebug(lcVpn) << "route test answer:" << status << error << reply->errorString();
     if (*timedOut) {
         result.error = kTimedOut;
     } else if (status == 407 || error == QNetworkReply::ProxyAuthenticationRequiredError) {
@@ -662,9 +663,17 @@ QCoro::Task<VpnCheckResult> VpnService::check()
         case QNetworkReply::ProxyNotFoundError:
         case QNetworkReply::NetworkSessionFailedError:
         case QNetworkReply::TemporaryNetworkFailureError:
-        case QNetworkReply::UnknownNetworkError:
             result.error = kUnreachable;
             break;
+        case QNetworkReply::UnknownNetworkError:
+            // Qt reports a proxy that cannot be reached while opening an HTTPS tunnel with this
+            // generic code and the socket's text ("Proxy connection refused", "Proxy host not
+            // found"); a tunnel the proxy refused comes the same way with another text.
+            if (reply->errorString().startsWith(QLatin1StringView("Proxy "))) {
+                result.error = kUnreachable;
+                break;
+            }
+            [[fallthrough]];
         default: {
             const QString message = reply->errorString();
             result.error = message.contains(QLatin1StringView("407")) ? kBadCredentials : message;
