@@ -196,9 +196,20 @@ VpnService::VpnService(Options options, QObject *parent)
 
 VpnService::~VpnService()
 {
-    QMutexLocker lock(&g_factoryLock);
-    if (g_factoryService == this)
-        g_factoryService = nullptr;
+    {
+        QMutexLocker lock(&g_factoryLock);
+        if (g_factoryService == this)
+            g_factoryService = nullptr;
+    }
+    // Engines still running or still being reaped end with us.
+    for (QProcess *engine : findChildren<QProcess *>(Qt::FindDirectChildrenOnly)) {
+        engine->disconnect(this);
+        if (engine->state() == QProcess::NotRunning)
+            continue;
+        engine->closeWriteChannel();
+        engine->kill();
+        engine->waitForFinished(2000);
+    }
 }
 
 VpnService &VpnService::instance()
