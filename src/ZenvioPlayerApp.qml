@@ -17,7 +17,8 @@ ApplicationWindow {
         "/setup": setupPage,
         "/welcome": welcomePage,
         "/search": searchPage,
-        "/playlists": playlistsPage
+        "/playlists": playlistsPage,
+        "/vpn": vpnPage
     })
 
     // The page of a route; unknown names lead to the shell.
@@ -92,6 +93,12 @@ ApplicationWindow {
     Component {
         id: searchPage
         PlaceholderPage { title: qsTr("Ara"); icon: "search" }
+    }
+    Component {
+        id: vpnPage
+        VpnScreen {
+            onCloseRequested: if (navigator.depth > 1) navigator.pop()
+        }
     }
     Component {
         id: playlistsPage

@@ -5,6 +5,7 @@
 #include "providers/app_provider.h"
 #include "screens/main_shell_state.h"
 #include "services/database_service.h"
+#include "services/vpn_service.h"
 #include "utils/log.h"
 #include "widgets/app_locale.h"
 #include "widgets/device_info.h"
@@ -79,8 +80,15 @@ QCoro::Task<void> startApplication(QQmlApplicationEngine &engine)
     // qsTr() in QML answers from the translation table; a language change retranslates at once.
     AppLocale::attach(engine, LocaleNotifier::instance());
 
-    // 3. Panel identity, 4. traffic routing (at most 10 s) and 5. the player engine join here
-    //    as their services arrive. The panel's device type is to be copied into DeviceInfo.
+    // 3. Panel identity joins here as its service arrives. The panel's device type is to be
+    //    copied into DeviceInfo.
+
+    // 4. Traffic routing, in force before the first request: the application proxy factory is
+    //    installed and a stored route reconnected, waited for at most 10 s (the attempt goes on
+    //    in the background and reports on the VPN screen).
+    co_await VpnService::instance().init();
+
+    // 5. The player engine joins here as its service arrives.
 
     connectShellToState();
 

@@ -157,7 +157,8 @@ private:
     int m_refused = 0;
 };
 
-// A self-signed certificate for 127.0.0.1, made once per test process with the openssl tool.
+// A self-signed certificate for 127.0.0.1 (also named localhost, target.test and trace.test, the
+// names routing tests reach through their proxies), made once per test process with openssl.
 class TestTls
 {
 public:
