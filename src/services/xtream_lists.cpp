@@ -13,7 +13,7 @@
 #include <bitset>
 #include <climits>
 #include <limits>
-#include <map>
+#include <unordered_map>
 #include <string>
 #include <string_view>
 
@@ -110,6 +110,14 @@ const QString &metaKey(int i)
     return keys[static_cast<size_t>(i)];
 }
 
+// UTF-8 text -> shared QString, looked up by string_view without building a key.
+struct ViewHash
+{
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+using StringTable = std::unordered_map<std::string, QString, ViewHash, std::equal_to<>>;
+
 // One list's mapping: reads text forms, shares repeated values, looks up category names.
 class Mapper
 {
@@ -202,8 +210,8 @@ public:
 private:
     QString m_prefix;
     std::string m_scratch;
-    std::map<std::string, QString, std::less<>> m_groups;
-    std::map<std::string, QString, std::less<>> m_interned;
+    StringTable m_groups;
+    StringTable m_interned;
 };
 
 // Parses in place when the buffer already has the padding the parser reads past the end.
