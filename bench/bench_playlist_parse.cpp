@@ -83,7 +83,8 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser cli;
-    cli.addOption({QStringLiteral("data"), QStringLiteral("folder with the generated catalogue"), QStringLiteral("dir")});
+    cli.addOption(
+        {QStringLiteral("data"), QStringLiteral("folder with the generated catalogue"), QStringLiteral("dir")});
     cli.addOption({QStringLiteral("m3u"), QStringLiteral("an M3U playlist file"), QStringLiteral("file")});
     cli.addOption({QStringLiteral("xtream-live"), QStringLiteral("a get_live_streams answer"), QStringLiteral("file")});
     cli.addOption({QStringLiteral("xtream-vod"), QStringLiteral("a get_vod_streams answer"), QStringLiteral("file")});
@@ -111,8 +112,8 @@ int main(int argc, char *argv[])
          data.isEmpty() ? QString() : data + QStringLiteral("/get_series_categories.json"), &xtream::parseCategories,
          &xtream::parseSeries},
     };
-    if (m3u.isEmpty() && std::all_of(std::begin(xtreamInputs), std::end(xtreamInputs),
-                                     [](const Input &i) { return i.path.isEmpty(); }))
+    if (m3u.isEmpty() &&
+        std::all_of(std::begin(xtreamInputs), std::end(xtreamInputs), [](const Input &i) { return i.path.isEmpty(); }))
         cli.showHelp(2);
 
     QStringList notes;
@@ -139,11 +140,12 @@ int main(int argc, char *argv[])
                 },
                 [&channels] { channels = QList<Channel>(); });
             bench::printRow("M3U: bytes to records", parse);
-            notes << QStringLiteral("M3U parse / memchr (warm): %1x").arg(parse.warmMedianMs / bare.warmMedianMs, 0, 'f', 1);
+            notes << QStringLiteral("M3U parse / memchr (warm): %1x")
+                         .arg(parse.warmMedianMs / bare.warmMedianMs, 0, 'f', 1);
         }
-        notes << summary(m3u, channels.size(), error) + (bytes ? QStringLiteral(" (%1 MB)").arg(
-                                                                     static_cast<double>(bytes->size()) / 1e6, 0, 'f', 1)
-                                                               : QString());
+        notes << summary(m3u, channels.size(), error) +
+                     (bytes ? QStringLiteral(" (%1 MB)").arg(static_cast<double>(bytes->size()) / 1e6, 0, 'f', 1)
+                            : QString());
         failed = failed || !error.isEmpty();
     }
 

@@ -38,7 +38,7 @@ SeriesEpisode SeriesEpisode::fromXtream(const QJsonObject &json, const QString &
     // Unlike a movie's, an episode's extension counts even when empty.
     const QJsonValue ext = json.value(QLatin1String("container_extension"));
     const QString extension = ext.isNull() || ext.isUndefined() ? QStringLiteral("mp4") : jsontext::of(ext);
-    e.streamUrl = base + QStringLiteral("/series/") + username + QLatin1Char('/') + password + QLatin1Char('/')
-                  + jsontext::asSent(json.value(QLatin1String("id"))) + QLatin1Char('.') + extension;
+    e.streamUrl = base + QStringLiteral("/series/") + username + QLatin1Char('/') + password + QLatin1Char('/') +
+                  jsontext::asSent(json.value(QLatin1String("id"))) + QLatin1Char('.') + extension;
     return e;
 }

@@ -117,8 +117,8 @@ struct Transfer
         const QNetworkReply::NetworkError e = reply->error();
         const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
         if (!answered || !isStatusError(e)) {
-            settle(std::make_exception_ptr(
-                NetworkError(e, redact::inText(reply->errorString(), reply->request().url()))));
+            settle(
+                std::make_exception_ptr(NetworkError(e, redact::inText(reply->errorString(), reply->request().url()))));
             return;
         }
         settle({});
@@ -248,7 +248,8 @@ QByteArray PatientResponse::utf8() const
 bool isFetchableUrl(const QUrl &url)
 {
     const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+    return url.isValid() && !url.host().isEmpty() &&
+           (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
 QCoro::Task<PatientResponse> fetchPatient(QUrl uri, QNetworkAccessManager *network)

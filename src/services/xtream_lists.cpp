@@ -13,9 +13,9 @@
 #include <bitset>
 #include <climits>
 #include <limits>
-#include <unordered_map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace xtream {
 
@@ -47,10 +47,12 @@ enum Slot : std::size_t {
     SlotCount
 };
 
-constexpr std::array<std::string_view, SlotCount> kSlotNames = {
-    "stream_id", "series_id", "name",  "stream_icon", "cover",  "category_id", "epg_channel_id",
-    "tv_archive", "container_extension", "plot", "cast", "director", "genre", "rating",
-    "releaseDate", "year", "added", "last_modified"};
+constexpr std::array<std::string_view, SlotCount> kSlotNames = {"stream_id",      "series_id",  "name",
+                                                                "stream_icon",    "cover",      "category_id",
+                                                                "epg_channel_id", "tv_archive", "container_extension",
+                                                                "plot",           "cast",       "director",
+                                                                "genre",          "rating",     "releaseDate",
+                                                                "year",           "added",      "last_modified"};
 
 struct Fields
 {
@@ -122,9 +124,9 @@ using StringTable = std::unordered_map<std::string, QString, ViewHash, std::equa
 class Mapper
 {
 public:
-    Mapper(const CategoryMap &categories, const Account &account, QString kind)
-        : m_prefix(account.base + QLatin1Char('/') + kind + QLatin1Char('/') + account.username + QLatin1Char('/')
-                   + account.password + QLatin1Char('/'))
+    Mapper(const CategoryMap &categories, const Account &account, const QString &kind)
+        : m_prefix(account.base + QLatin1Char('/') + kind + QLatin1Char('/') + account.username + QLatin1Char('/') +
+                   account.password + QLatin1Char('/'))
     {
         for (auto it = categories.cbegin(); it != categories.cend(); ++it)
             m_groups.emplace(it.key().toStdString(), it.value());
@@ -201,7 +203,7 @@ public:
     ExtraHeaders metadata(const Fields &f, Slot added)
     {
         const Slot release = f.has(ReleaseDate) ? ReleaseDate : Year;
-        return ExtraHeaders{{metaKey(0), text(f, Plot)},     {metaKey(1), text(f, Cast)},
+        return ExtraHeaders{{metaKey(0), text(f, Plot)},       {metaKey(1), text(f, Cast)},
                             {metaKey(2), shared(f, Director)}, {metaKey(3), shared(f, Genre)},
                             {metaKey(4), shared(f, Rating)},   {metaKey(5), shared(f, release)},
                             {metaKey(6), text(f, added)}};
@@ -228,15 +230,14 @@ struct Document
             data += 3;
             len -= 3;
         }
-        const bool padded = static_cast<size_t>(json.capacity()) >= static_cast<size_t>(json.size())
-                                                                         + simdjson::SIMDJSON_PADDING;
+        const bool padded =
+            static_cast<size_t>(json.capacity()) >= static_cast<size_t>(json.size()) + simdjson::SIMDJSON_PADDING;
         if (parser.parse(data, len, !padded).get(root) != simdjson::SUCCESS)
             throw UserError(invalidJsonMessage());
     }
 };
 
-template <typename MapOne>
-QList<Channel> mapList(const QByteArray &json, MapOne mapOne)
+template <typename MapOne> QList<Channel> mapList(const QByteArray &json, MapOne mapOne)
 {
     Document doc(json);
     dom::array arr;
@@ -348,8 +349,8 @@ QMap<int, QList<SeriesEpisode>> parseSeriesInfo(const QByteArray &json, const Ac
     QMap<int, QList<SeriesEpisode>> out;
     dom::object root;
     dom::element episodes;
-    if (doc.root.get_object().get(root) != simdjson::SUCCESS || root["episodes"].get(episodes) != simdjson::SUCCESS
-        || episodes.is_null())
+    if (doc.root.get_object().get(root) != simdjson::SUCCESS || root["episodes"].get(episodes) != simdjson::SUCCESS ||
+        episodes.is_null())
         return out;
     dom::object seasons;
     if (episodes.get_object().get(seasons) != simdjson::SUCCESS)
@@ -362,7 +363,7 @@ QMap<int, QList<SeriesEpisode>> parseSeriesInfo(const QByteArray &json, const Ac
         // One series is small: its episodes go through QJsonObject, the record's own input.
         const QJsonArray array = QJsonDocument::fromJson(QByteArray::fromStdString(simdjson::minify(items))).array();
         QList<SeriesEpisode> list;
-        for (const QJsonValue &e : array) {
+        for (const QJsonValue e : array) {
             if (e.isObject())
                 list.append(SeriesEpisode::fromXtream(e.toObject(), account.base, account.username, account.password));
         }

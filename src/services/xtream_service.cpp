@@ -50,7 +50,8 @@ QString XtreamService::base(const Context &ctx)
 
 xtream::Account XtreamService::account(const Context &ctx)
 {
-    return {base(ctx), ctx.playlist.xtreamUsername.value_or(QString()), ctx.playlist.xtreamPassword.value_or(QString())};
+    return {base(ctx), ctx.playlist.xtreamUsername.value_or(QString()),
+            ctx.playlist.xtreamPassword.value_or(QString())};
 }
 
 QUrl XtreamService::uri(const Context &ctx, const QString &action, const QueryItems &params)
@@ -108,8 +109,8 @@ QCoro::Task<QJsonObject> XtreamService::getUserInfo()
     checkStatus(response);
     const QJsonDocument doc = decodeJson(response.utf8());
     const QJsonValue userInfo = doc.object().value(QLatin1String("user_info"));
-    if (!doc.isObject() || !userInfo.isObject()
-        || jsontext::of(userInfo.toObject().value(QLatin1String("auth"))) != QLatin1String("1"))
+    if (!doc.isObject() || !userInfo.isObject() ||
+        jsontext::of(userInfo.toObject().value(QLatin1String("auth"))) != QLatin1String("1"))
         throw UserError(kBadLogin);
     co_return doc.object();
 }

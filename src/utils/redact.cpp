@@ -26,8 +26,8 @@ QString url(const QUrl &in)
     QStringList segments = u.path(QUrl::FullyEncoded).split(QLatin1Char('/'));
     for (qsizetype i = 0; i + 2 < segments.size(); ++i) {
         const QString s = segments.at(i).toLower();
-        if (s == QLatin1String("live") || s == QLatin1String("movie") || s == QLatin1String("series")
-            || s == QLatin1String("timeshift")) {
+        if (s == QLatin1String("live") || s == QLatin1String("movie") || s == QLatin1String("series") ||
+            s == QLatin1String("timeshift")) {
             segments[i + 1] = kMask;
             segments[i + 2] = kMask;
             break;

@@ -139,10 +139,10 @@ private slots:
     {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QByteArray>("contentType");
-        QTest::newRow("UTF-8 as text/html") << QByteArray("#EXTM3U\n#EXTINF:-1,\xC3\x87ocuk \xC5\x9F\xC3\xBC\nhttp://s/1\n")
-                                            << QByteArray("text/html");
-        QTest::newRow("UTF-8 without type") << QByteArray("#EXTM3U\n#EXTINF:-1,\xC3\x87ocuk \xC5\x9F\xC3\xBC\nhttp://s/1\n")
-                                            << QByteArray();
+        QTest::newRow("UTF-8 as text/html")
+            << QByteArray("#EXTM3U\n#EXTINF:-1,\xC3\x87ocuk \xC5\x9F\xC3\xBC\nhttp://s/1\n") << QByteArray("text/html");
+        QTest::newRow("UTF-8 without type")
+            << QByteArray("#EXTM3U\n#EXTINF:-1,\xC3\x87ocuk \xC5\x9F\xC3\xBC\nhttp://s/1\n") << QByteArray();
         QTest::newRow("Latin-5 named") << QByteArray("#EXTM3U\n#EXTINF:-1,\xC7ocuk \xFE\xFC\nhttp://s/1\n")
                                        << QByteArray("audio/x-mpegurl; charset=ISO-8859-9");
     }

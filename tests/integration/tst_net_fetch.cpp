@@ -231,8 +231,8 @@ void TstNetFetch::redirectToLocalFileIsRefused()
     f.write("local secret");
     f.close();
     FakeHttpServer server;
-    server.on(QStringLiteral("/moved"), FakeResponse::withStatus(302).header(
-                                            "Location", QUrl::fromLocalFile(path).toEncoded()));
+    server.on(QStringLiteral("/moved"),
+              FakeResponse::withStatus(302).header("Location", QUrl::fromLocalFile(path).toEncoded()));
     try {
         const PatientResponse r = await(fetchPatient(server.url(QStringLiteral("/moved"))));
         QVERIFY2(!r.body.contains("local secret"), r.body.constData());

@@ -65,7 +65,8 @@ void serveCatalogue(FakeXtream &x)
                FakeResponse::json(R"([{"name":"Film","stream_id":55,"category_id":"7"}])"));
     x.onAction(QStringLiteral("get_series_categories"),
                FakeResponse::json(R"([{"category_id":"3","category_name":"Dizi"}])"));
-    x.onAction(QStringLiteral("get_series"), FakeResponse::json(R"([{"name":"Dizi","series_id":9,"category_id":"3"}])"));
+    x.onAction(QStringLiteral("get_series"),
+               FakeResponse::json(R"([{"name":"Dizi","series_id":9,"category_id":"3"}])"));
 }
 
 QList<QPair<QString, QString>> queryOf(const FakeRequest &r)
@@ -306,10 +307,12 @@ void TstXtreamService::seriesInfo()
 void TstXtreamService::vodInfo()
 {
     FakeXtream x;
-    x.onAction(QStringLiteral("get_vod_info"), FakeResponse::json(R"({"info":{"plot":"Film"},"movie_data":{"stream_id":5}})"));
+    x.onAction(QStringLiteral("get_vod_info"),
+               FakeResponse::json(R"({"info":{"plot":"Film"},"movie_data":{"stream_id":5}})"));
     XtreamService service(playlistOn(x.origin()));
     const QJsonObject info = await(service.getVodInfo(5));
-    QCOMPARE(info.value(QLatin1String("info")).toObject().value(QLatin1String("plot")).toString(), QStringLiteral("Film"));
+    QCOMPARE(info.value(QLatin1String("info")).toObject().value(QLatin1String("plot")).toString(),
+             QStringLiteral("Film"));
     x.onAction(QStringLiteral("get_vod_info"), FakeResponse::json("[]"));
     QVERIFY_THROWS_EXCEPTION(UserError, await(service.getVodInfo(5)));
 }

@@ -19,11 +19,11 @@ private slots:
         QTest::newRow("UTF-8, no type") << utf8 << QByteArray() << turkish;
         QTest::newRow("UTF-8 as text/html") << utf8 << QByteArray("text/html") << turkish;
         QTest::newRow("UTF-8 JSON") << utf8 << QByteArray("application/json") << turkish;
-        QTest::newRow("Latin-1, no charset") << QByteArray("\xC7ocuk G\xF6r") << QByteArray("text/plain")
-                                             << QStringLiteral("Çocuk Gör");
+        QTest::newRow("Latin-1, no charset")
+            << QByteArray("\xC7ocuk G\xF6r") << QByteArray("text/plain") << QStringLiteral("Çocuk Gör");
         QTest::newRow("Latin-1 JSON") << QByteArray("\xC7") << QByteArray("application/json") << QStringLiteral("Ç");
-        QTest::newRow("named Latin-5") << QByteArray("\xC7ocuk \xFE\xFC") << QByteArray("text/plain; charset=ISO-8859-9")
-                                       << turkish;
+        QTest::newRow("named Latin-5") << QByteArray("\xC7ocuk \xFE\xFC")
+                                       << QByteArray("text/plain; charset=ISO-8859-9") << turkish;
         QTest::newRow("quoted charset") << QByteArray("\xFE") << QByteArray("text/plain; charset=\"windows-1254\"")
                                         << QStringLiteral("ş");
         QTest::newRow("named UTF-8") << utf8 << QByteArray("text/plain;charset=UTF-8") << turkish;

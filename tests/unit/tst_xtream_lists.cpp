@@ -272,8 +272,8 @@ void TstXtreamLists::seriesEpisode_data()
     const QString b = QStringLiteral("http://srv:8080/series/u/p+w/");
     QTest::newRow("full") << QByteArray(R"({"id":"9001","title":"Pilot","season":2,"episode_num":"3",
                                            "container_extension":"mkv","info":{"plot":"Başlangıç","movie_image":"i"}})")
-                          << QStringLiteral("9001") << QStringLiteral("Pilot") << 2 << 3
-                          << QStringLiteral("Başlangıç") << b + QStringLiteral("9001.mkv");
+                          << QStringLiteral("9001") << QStringLiteral("Pilot") << 2 << 3 << QStringLiteral("Başlangıç")
+                          << b + QStringLiteral("9001.mkv");
     QTest::newRow("no title, no extension")
         << QByteArray(R"({"id":9002,"episode_num":4,"season":"x"})") << QStringLiteral("9002")
         << QStringLiteral("Episode 4") << 1 << 4 << QStringLiteral("<none>") << b + QStringLiteral("9002.mp4");
