@@ -36,7 +36,8 @@ size_t walkJson(const QByteArray &json)
 {
     simdjson::dom::parser parser;
     simdjson::dom::element root;
-    if (parser.parse(json.constData(), static_cast<size_t>(json.size())).get(root) != simdjson::SUCCESS)
+    const bool padded = static_cast<size_t>(json.capacity() - json.size()) >= simdjson::SIMDJSON_PADDING;
+    if (parser.parse(json.constData(), static_cast<size_t>(json.size()), !padded).get(root) != simdjson::SUCCESS)
         return 0;
     simdjson::dom::array arr;
     if (root.get_array().get(arr) != simdjson::SUCCESS)
@@ -59,7 +60,15 @@ std::optional<QByteArray> readFile(const QString &path, QString *error)
         *error = f.errorString();
         return std::nullopt;
     }
-    return f.readAll();
+    // With spare room past the end, as the download hands bodies over: parsed in place.
+    QByteArray bytes;
+    bytes.reserve(f.size() + static_cast<qsizetype>(simdjson::SIMDJSON_PADDING));
+    bytes.resize(f.size());
+    if (f.read(bytes.data(), f.size()) != f.size()) {
+        *error = f.errorString();
+        return std::nullopt;
+    }
+    return bytes;
 }
 
 struct Input
@@ -164,8 +173,11 @@ int main(int argc, char *argv[])
         if (bytes) {
             xtream::CategoryMap categories;
             QString ignored;
-            if (const auto cat = readFile(in.categoriesPath, &ignored); cat && in.path.startsWith(data))
-                categories = in.categories(*cat);
+            // The generator's category lists name the groups when the list itself comes from there.
+            if (!in.categoriesPath.isEmpty() && in.path.startsWith(data)) {
+                if (const auto cat = readFile(in.categoriesPath, &ignored))
+                    categories = in.categories(*cat);
+            }
             size_t members = 0;
             const bench::Timing bare = bench::measure(runs, [&] { members = walkJson(*bytes); });
             bench::printRow(qPrintable(QStringLiteral("%1: bare simdjson walk").arg(QLatin1String(in.label))), bare);
@@ -194,7 +206,7 @@ int main(int argc, char *argv[])
     for (const QString &n : std::as_const(notes))
         std::printf("%s\n", qPrintable(n));
     std::printf("simdjson kernel: %s\n", simdjson::get_active_implementation()->name().c_str());
-    std::printf("peak RSS with %lld Xtream records loaded: %.0f MB\n", static_cast<long long>(totalRecords),
-                bench::peakRssMb());
+    std::printf("peak RSS with %lld Xtream records loaded: %.0f MB (resident now: %.0f MB)\n",
+                static_cast<long long>(totalRecords), bench::peakRssMb(), bench::currentRssMb());
     return failed ? 1 : 0;
 }

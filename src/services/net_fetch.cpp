@@ -151,8 +151,9 @@ struct Transfer
     {
         if (chunks.size() == 1)
             return std::exchange(chunks.front(), {});
+        // Spare room past the end lets the JSON parser read the body in place instead of copying it.
         QByteArray body;
-        body.reserve(size);
+        body.reserve(size + static_cast<qsizetype>(simdjson::SIMDJSON_PADDING));
         for (const QByteArray &c : std::as_const(chunks))
             body.append(c);
         chunks.clear();
