@@ -1,5 +1,8 @@
 #include "services/m3u_parser.h"
 
+#include "services/net_fetch.h"
+#include "utils/log.h"
+#include "utils/redact.h"
 #include "utils/user_error.h"
 #include "utils/worker.h"
 
@@ -13,6 +16,7 @@
 namespace {
 
 const QString kInvalidFormat = QStringLiteral("Geçersiz M3U formatı");
+const QString kUnreachable = QStringLiteral("Sunucuya bağlanılamadı");
 
 // Length of the white-space code point that ends at `end` (exclusive), or 0. Covers ASCII white
 // space, the Unicode spaces and the byte-order mark, which trimming removes as well.
@@ -261,4 +265,43 @@ QCoro::Task<QList<Channel>> M3uParser::parseFromFile(QString path)
             throw UserError(QStringLiteral("Invalid UTF-8 in ") + path);
         return parse(QByteArrayView(bytes));
     });
+}
+
+QCoro::Task<M3uParser::FetchResult> M3uParser::fetch(QString url, QNetworkAccessManager *network)
+{
+    QStringList candidates{url};
+    if (url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
+        candidates.append(QStringLiteral("http://") + url.mid(8));
+
+    for (const QString &candidate : std::as_const(candidates)) {
+        // Any failure (no answer, a status other than 200, a body that does not decode or
+        // parse) moves on to the next address; only the last word reaches the user.
+        try {
+            auto download = fetchPatient(QUrl(candidate), network);
+            const PatientResponse response = co_await std::move(download);
+            if (response.status != 200) {
+                qCDebug(lcNet) << "M3U list answered" << response.status << redact::url(QUrl(candidate));
+                continue;
+            }
+            const QByteArray body = response.body;
+            const QByteArray contentType = response.header("Content-Type");
+            auto parsing = worker::run([body, contentType] {
+                const QByteArray utf8 = decodeBodyUtf8(body, contentType);
+                return parse(QByteArrayView(utf8));
+            });
+            QList<Channel> channels = co_await std::move(parsing);
+            co_return FetchResult{std::move(channels), candidate};
+        } catch (const std::exception &e) {
+            qCDebug(lcNet) << "M3U list failed at" << redact::url(QUrl(candidate)) << ":"
+                           << redact::inText(QString::fromUtf8(e.what()), QUrl(candidate));
+        }
+    }
+    throw UserError(kUnreachable);
+}
+
+QCoro::Task<QList<Channel>> M3uParser::parseFromUrl(QString url, QNetworkAccessManager *network)
+{
+    auto fetching = fetch(std::move(url), network);
+    FetchResult result = co_await std::move(fetching);
+    co_return std::move(result.channels);
 }

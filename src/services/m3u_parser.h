@@ -8,10 +8,24 @@
 #include <QList>
 #include <QString>
 
+class QNetworkAccessManager;
+
 // Extended M3U playlists, from a link or a local file, to channel records. Stateless.
 class M3uParser
 {
 public:
+    struct FetchResult
+    {
+        QList<Channel> channels;
+        QString url; // the address that delivered the list (maybe the plain-HTTP twin)
+    };
+
+    // Downloads and parses a list; an "https://" address that fails is tried once more over
+    // plain HTTP. Fails with UserError("Sunucuya bağlanılamadı") when no address gave a list.
+    // Without a manager, every download makes its own.
+    static QCoro::Task<FetchResult> fetch(QString url, QNetworkAccessManager *network = nullptr);
+    static QCoro::Task<QList<Channel>> parseFromUrl(QString url, QNetworkAccessManager *network = nullptr);
+
     // Fails with the file system's error, a decoding error, or UserError("Geçersiz M3U formatı").
     static QCoro::Task<QList<Channel>> parseFromFile(QString path);
 

@@ -173,7 +173,9 @@ public:
         , m_server(server)
         , m_socket(socket)
         , m_secure(secure)
+        , m_openCount(server->m_open)
     {
+        ++*m_openCount;
         socket->setParent(this);
         connect(socket, &QIODevice::readyRead, this, &Connection::readMore);
         connect(socket, &QAbstractSocket::disconnected, this, &QObject::deleteLater);
@@ -183,6 +185,8 @@ public:
         });
         connect(socket, &QSslSocket::sslErrors, this, [this] { deleteLater(); });
     }
+
+    ~Connection() override { --*m_openCount; }
 
 private:
     void readMore()
@@ -285,6 +289,7 @@ private:
     FakeHttpServer *m_server;
     QSslSocket *m_socket;
     bool m_secure;
+    std::shared_ptr<int> m_openCount;
     bool m_answering = false;
     QByteArray m_buffer;
     FakeResponse m_response;

@@ -135,6 +135,8 @@ public:
     void clearRequests() { m_requests.clear(); }
     // Connections that were closed because their kind was refused.
     [[nodiscard]] int refusedConnections() const { return m_refused; }
+    // Accepted connections not closed yet by either side (a client that gives up closes its own).
+    [[nodiscard]] int openConnections() const { return *m_open; }
 
 signals:
     void requestReceived(const test_support::FakeRequest &request);
@@ -155,6 +157,7 @@ private:
     QList<FakeRequest> m_requests;
     QSet<qintptr> m_pending; // accepted, not yet sniffed
     int m_refused = 0;
+    std::shared_ptr<int> m_open = std::make_shared<int>(0); // shared: connections outlive ~FakeHttpServer
 };
 
 // A self-signed certificate for 127.0.0.1 (also named localhost, target.test and trace.test, the

@@ -28,3 +28,38 @@ QString closedOrigin(Scheme scheme)
 }
 
 } // namespace test_support
+
+namespace test_support {
+
+FakeXtream::FakeXtream(QObject *parent)
+    : FakeHttpServer(parent)
+{
+    on(kXtreamApiPath, [this](const FakeRequest &request) {
+        const auto it = m_actions.constFind(request.queryValue(QStringLiteral("action")));
+        if (it == m_actions.constEnd())
+            return FakeResponse::withStatus(404, "unknown action");
+        return (*it)(request);
+    });
+}
+
+void FakeXtream::onAction(const QString &action, FakeHandler handler)
+{
+    m_actions.insert(action, std::move(handler));
+}
+
+void FakeXtream::onAction(const QString &action, FakeResponse response)
+{
+    m_actions.insert(action, [response](const FakeRequest &) { return response; });
+}
+
+QList<FakeRequest> FakeXtream::actionRequests(const QString &action) const
+{
+    QList<FakeRequest> out;
+    for (const FakeRequest &r : requestsTo(kXtreamApiPath)) {
+        if (r.queryValue(QStringLiteral("action")) == action)
+            out.append(r);
+    }
+    return out;
+}
+
+} // namespace test_support

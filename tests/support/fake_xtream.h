@@ -25,3 +25,33 @@ struct XtreamLogin
 QString closedOrigin(Scheme scheme = Scheme::Http);
 
 } // namespace test_support
+
+namespace test_support {
+
+// An Xtream server's player API on 127.0.0.1: one scripted answer per "action" query value
+// (the empty action is the account check). Unscripted actions answer 404.
+//
+//   FakeXtream xtream;
+//   xtream.onAction("get_live_streams", FakeResponse::json(R"([{"stream_id":1,"name":"A"}])"));
+//   playlist.xtreamHost = xtream.origin();
+//   QCOMPARE(xtream.actionCount("get_live_streams"), 1);
+class FakeXtream : public FakeHttpServer
+{
+    Q_OBJECT
+
+public:
+    explicit FakeXtream(QObject *parent = nullptr);
+
+    void onAction(const QString &action, FakeHandler handler);
+    void onAction(const QString &action, FakeResponse response);
+    [[nodiscard]] QList<FakeRequest> actionRequests(const QString &action) const;
+    [[nodiscard]] int actionCount(const QString &action) const
+    {
+        return static_cast<int>(actionRequests(action).size());
+    }
+
+private:
+    QHash<QString, FakeHandler> m_actions;
+};
+
+} // namespace test_support
