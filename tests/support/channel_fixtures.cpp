@@ -1,11 +1,5 @@
 #include "support/channel_fixtures.h"
 
-#include "services/m3u_parser.h"
-#include "utils/user_error.h"
-
-#include <QCoroNetworkReply>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 
 namespace test_support {
 
@@ -53,27 +47,6 @@ QStringList idsOf(const QList<Channel> &channels)
 QStringList idsOf(const ChannelList &channels)
 {
     return channels ? idsOf(*channels) : QStringList();
-}
-
-namespace {
-QCoro::Task<QList<Channel>> download(QNetworkAccessManager *nam, Playlist playlist)
-{
-    QNetworkRequest request{QUrl(playlist.m3uUrl.value_or(QString()))};
-    QNetworkReply *reply = nam->get(request);
-    auto finished = qCoro(reply).waitForFinished();
-    co_await std::move(finished);
-    reply->deleteLater();
-    if (reply->error() != QNetworkReply::NoError)
-        throw UserError(QStringLiteral("download failed: ") + reply->errorString());
-    const QByteArray body = reply->readAll();
-    co_return M3uParser::parse(QByteArrayView(body));
-}
-} // namespace
-
-ChannelSource HttpM3uSource::source()
-{
-    QNetworkAccessManager *nam = &m_nam;
-    return [nam](Playlist playlist) { return download(nam, std::move(playlist)); };
 }
 
 } // namespace test_support

@@ -6,7 +6,6 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QNetworkAccessManager>
 #include <QString>
 #include <QUrl>
 
@@ -36,13 +35,4 @@ QStringList idsOf(const ChannelList &channels);
 
 // A channel source that downloads the playlist's link over HTTP and parses it as M3U, as the
 // real one does for links; any HTTP or network failure is thrown.
-class HttpM3uSource
-{
-public:
-    ChannelSource source();
-
-private:
-    QNetworkAccessManager m_nam;
-};
-
 } // namespace test_support

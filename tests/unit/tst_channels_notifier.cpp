@@ -1,3 +1,4 @@
+#include "providers/channel_source.h"
 #include "providers/channels_notifier.h"
 #include "services/database_service.h"
 #include "support/await.h"
@@ -104,8 +105,7 @@ private slots:
             }
         }
 
-        HttpM3uSource source;
-        ChannelsNotifier notifier(store.db(), source.source());
+        ChannelsNotifier notifier(store.db(), defaultChannelSource());
         QStringList shown; // every list published, in order
         QStringList first;
         connect(&notifier, &ChannelsNotifier::stateChanged, this, [&] {
@@ -154,8 +154,7 @@ private slots:
         const Playlist a = m3uPlaylist(QStringLiteral("1"), QStringLiteral("A"), server.url(QStringLiteral("/a.m3u")));
         const Playlist b = m3uPlaylist(QStringLiteral("2"), QStringLiteral("B"), server.url(QStringLiteral("/b.m3u")));
 
-        HttpM3uSource source;
-        ChannelsNotifier notifier(store.db(), source.source());
+        ChannelsNotifier notifier(store.db(), defaultChannelSource());
         std::optional<Outcome> first;
         auto pending = runLoad(&notifier, a, &first);
         QTRY_COMPARE(server.requestCount(QStringLiteral("/a.m3u")), 1);
@@ -182,8 +181,7 @@ private slots:
         auto gate = std::make_shared<FakeGate>();
         server.on(QStringLiteral("/a.m3u"), FakeResponse::text(m3uText(kServerList)));
         const Playlist a = m3uPlaylist(QStringLiteral("1"), QStringLiteral("A"), server.url(QStringLiteral("/a.m3u")));
-        HttpM3uSource source;
-        ChannelsNotifier notifier(store.db(), source.source());
+        ChannelsNotifier notifier(store.db(), defaultChannelSource());
         await(notifier.loadFromPlaylist(a));
         const ChannelList before = notifier.data();
         QVERIFY(before);
