@@ -7,8 +7,7 @@
 
 PanelApi::PanelApi(Config config)
     : m_config(std::move(config))
-{
-}
+{}
 
 QString PanelApi::panelUrl() const
 {

@@ -20,10 +20,10 @@ class PanelApi
 public:
     struct Config
     {
-        QString baseUrl;                       // origin, e.g. https://panel.example.com
+        QString baseUrl; // origin, e.g. https://panel.example.com
         QNetworkAccessManager *network = nullptr;
-        QSslConfiguration tls;                 // trust for HTTPS; tests add their own test CA
-        double timeScale = 1.0;                // tests shorten every time-out with this
+        QSslConfiguration tls;  // trust for HTTPS; tests add their own test CA
+        double timeScale = 1.0; // tests shorten every time-out with this
     };
 
     explicit PanelApi(Config config);
