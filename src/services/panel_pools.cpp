@@ -57,7 +57,7 @@ QStringList PanelService::cleanServers(const QJsonValue &servers)
 {
     QStringList out;
     const QJsonArray list = servers.toArray();
-    for (const QJsonValue &entry : list) {
+    for (const QJsonValue entry : list) {
         const QString s = trimSlash(jsonText(entry));
         if (!s.isEmpty())
             out.append(s);

@@ -339,10 +339,10 @@ QUrl FakeHttpServer::url(const QString &path, Scheme scheme) const
 
 void FakeHttpServer::on(const QString &path, FakeHandler handler)
 {
-    m_routes.insert(path, std::move(handler));
+    m_routes[path] = std::move(handler);
 }
 
-void FakeHttpServer::on(const QString &path, FakeResponse response)
+void FakeHttpServer::on(const QString &path, const FakeResponse &response)
 {
     m_routes.insert(path, [response](const FakeRequest &) { return response; });
 }

@@ -123,7 +123,7 @@ public:
 
     // Routes one exact path (without query); a later call replaces the route.
     void on(const QString &path, FakeHandler handler);
-    void on(const QString &path, FakeResponse response);
+    void on(const QString &path, const FakeResponse &response);
     void off(const QString &path) { m_routes.remove(path); }
     // Answers every unrouted path (default: 404).
     void setFallback(FakeHandler handler) { m_fallback = std::move(handler); }
