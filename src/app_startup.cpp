@@ -5,6 +5,7 @@
 #include "providers/app_provider.h"
 #include "screens/main_shell_state.h"
 #include "services/database_service.h"
+#include "services/panel_service.h"
 #include "services/vpn_service.h"
 #include "utils/log.h"
 #include "widgets/app_locale.h"
@@ -80,8 +81,19 @@ QCoro::Task<void> startApplication(QQmlApplicationEngine &engine)
     // qsTr() in QML answers from the translation table; a language change retranslates at once.
     AppLocale::attach(engine, LocaleNotifier::instance());
 
-    // 3. Panel identity joins here as its service arrives. The panel's device type is to be
-    //    copied into DeviceInfo.
+    // 3. Panel identity: device id and type before the first heartbeat. The screen's physical
+    //    size (GUI-only knowledge) goes into the television rule.
+    PanelService &panel = PanelService::instance();
+    panel.setDeviceReader([] {
+        DeviceFacts facts = PanelService::systemDeviceFacts();
+        if (const QScreen *screen = QGuiApplication::primaryScreen())
+            facts.primaryScreenMm = screen->physicalSize();
+        return facts;
+    });
+    co_await panel.init();
+    // An empty type means the device could not be read; DeviceInfo keeps its own default then.
+    if (!panel.deviceType().isEmpty())
+        DeviceInfo::instance().setDeviceType(panel.deviceType());
 
     // 4. Traffic routing, in force before the first request: the application proxy factory is
     //    installed and a stored route reconnected, waited for at most 10 s (the attempt goes on

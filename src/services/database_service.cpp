@@ -172,7 +172,8 @@ QCoro::Task<void> DatabaseService::init()
     const QString name = m_connection;
     const QString path = m_options.storePath;
     const QString dataDir = m_options.dataDir;
-    m_values = co_await worker::runOn(&m_writer, [name, path, dataDir] {
+    // Named before awaiting: g++ 12 destroys a lambda temporary inside co_await twice.
+    auto load = [name, path, dataDir] {
         QDir().mkpath(QFileInfo(path).absolutePath());
         QDir().mkpath(dataDir);
         QSqlDatabase db = writerConnection(name, path);
@@ -186,7 +187,8 @@ QCoro::Task<void> DatabaseService::init()
                 values.insert(q.value(0).toString(), v);
         }
         return values;
-    });
+    };
+    m_values = co_await worker::runOn(&m_writer, std::move(load));
     qCDebug(lcStore) << "store loaded with" << m_values.size() << "values";
 }
 
@@ -241,7 +243,8 @@ QCoro::Task<void> DatabaseService::persist(QString key, QVariant value)
         m_values.remove(key);
     const QString name = m_connection;
     const QString path = m_options.storePath;
-    co_await worker::runOn(&m_writer, [name, path, key, value] {
+    // Named before awaiting: g++ 12 destroys a lambda temporary inside co_await twice.
+    auto write = [name, path, key, value] {
         QSqlDatabase db = writerConnection(name, path);
         QSqlQuery q(db);
         if (value.isValid()) {
@@ -256,7 +259,8 @@ QCoro::Task<void> DatabaseService::persist(QString key, QVariant value)
         }
         if (!q.exec())
             throw std::runtime_error("cannot write the preferences store: " + q.lastError().text().toStdString());
-    });
+    };
+    co_await worker::runOn(&m_writer, std::move(write));
 }
 
 QCoro::Task<void> DatabaseService::setString(const QString &key, const QString &value)
@@ -460,7 +464,7 @@ QCoro::Task<void> DatabaseService::cacheChannels(QString playlistId, QList<Chann
 {
     const QString path = cacheFilePath(playlistId);
     SecretBox *secrets = m_options.secrets;
-    co_await worker::run([path, channels = std::move(channels), secrets] {
+    auto write = [path, channels = std::move(channels), secrets] {
         const QByteArray sealed = secrets->sealBytes(Channel::listToJson(channels));
         const QString tmp = path + QStringLiteral(".tmp");
         writeFileFlushed(tmp, sealed);
@@ -470,7 +474,8 @@ QCoro::Task<void> DatabaseService::cacheChannels(QString playlistId, QList<Chann
                                 std::filesystem::path(path.toStdU16String()), ec);
         if (ec)
             throw std::runtime_error("cannot replace the channel cache: " + ec.message());
-    });
+    };
+    co_await worker::run(std::move(write));
     co_await setInt(StoreKeys::channelsPrefix + playlistId + QStringLiteral("_ts"), Clock::nowMs());
 }
 
@@ -483,8 +488,8 @@ QCoro::Task<std::optional<ChannelCache>> DatabaseService::getCachedChannels(QStr
     if (!QFileInfo::exists(path))
         co_return std::nullopt;
     SecretBox *secrets = m_options.secrets;
-    QList<Channel> channels = co_await worker::run(
-        [path, secrets] { return Channel::listFromJson(secrets->openFile(path, simdjson::SIMDJSON_PADDING)); });
+    auto read = [path, secrets] { return Channel::listFromJson(secrets->openFile(path, simdjson::SIMDJSON_PADDING)); };
+    QList<Channel> channels = co_await worker::run(std::move(read));
     co_return ChannelCache{std::move(channels), Clock::nowMs() - *ts > kCacheStaleAfterMs};
 }
 

@@ -15,11 +15,11 @@ struct DeleteLater
     void operator()(QObject *o) const { o->deleteLater(); }
 };
 
-// Errors that still carry a complete HTTP answer (4xx/5xx statuses map onto these ranges).
-bool isStatusError(QNetworkReply::NetworkError e)
+// Connection and proxy errors (below 200) mean the exchange broke off: a time-out abort, a body
+// cut short, a refused TLS handshake. Content, protocol and server errors carry a whole answer.
+bool isTransportError(QNetworkReply::NetworkError e)
 {
-    const int code = static_cast<int>(e);
-    return e == QNetworkReply::NoError || (code >= 201 && code <= 299) || (code >= 401 && code <= 499);
+    return e != QNetworkReply::NoError && static_cast<int>(e) < 200;
 }
 
 QByteArray charsetOf(const QByteArray &contentType)
@@ -51,8 +51,7 @@ QJsonDocument HttpAnswer::json() const
 }
 
 QCoro::Task<std::optional<HttpAnswer>> httpExchange(QNetworkAccessManager *network, QNetworkRequest request,
-                                                    QByteArray verb, QByteArray body,
-                                                    std::chrono::milliseconds timeout)
+                                                    QByteArray verb, QByteArray body, std::chrono::milliseconds timeout)
 {
     QNetworkReply *raw = verb == "GET" ? network->get(request) : network->sendCustomRequest(request, verb, body);
     const std::unique_ptr<QNetworkReply, DeleteLater> reply(raw);
@@ -60,7 +59,7 @@ QCoro::Task<std::optional<HttpAnswer>> httpExchange(QNetworkAccessManager *netwo
     co_await raw;
 
     const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid() || !isStatusError(raw->error()))
+    if (!status.isValid() || isTransportError(raw->error()))
         co_return std::nullopt;
     HttpAnswer answer;
     answer.status = status.toInt();

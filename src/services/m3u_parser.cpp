@@ -254,7 +254,8 @@ QList<Channel> M3uParser::parse(QByteArrayView utf8)
 QCoro::Task<QList<Channel>> M3uParser::parseFromFile(QString path)
 {
     // Reading, checking and parsing all happen on a worker: files can be tens of megabytes.
-    co_return co_await worker::run([path] {
+    // Named before awaiting: g++ 12 destroys a lambda temporary inside co_await twice.
+    auto parseFile = [path] {
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly))
             throw UserError(f.errorString());
@@ -264,7 +265,8 @@ QCoro::Task<QList<Channel>> M3uParser::parseFromFile(QString path)
         if (!simdjson::validate_utf8(bytes.constData(), static_cast<size_t>(bytes.size())))
             throw UserError(QStringLiteral("Invalid UTF-8 in ") + path);
         return parse(QByteArrayView(bytes));
-    });
+    };
+    co_return co_await worker::run(std::move(parseFile));
 }
 
 QCoro::Task<M3uParser::FetchResult> M3uParser::fetch(QString url, QNetworkAccessManager *network)

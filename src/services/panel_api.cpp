@@ -7,8 +7,7 @@
 
 PanelApi::PanelApi(Config config)
     : m_config(std::move(config))
-{
-}
+{}
 
 QString PanelApi::panelUrl() const
 {
@@ -33,17 +32,19 @@ QNetworkRequest PanelApi::request(const QUrl &url) const
     return req;
 }
 
-QCoro::Task<std::optional<HttpAnswer>> PanelApi::get(QString file, QueryItems query, std::chrono::milliseconds timeout)
+QCoro::Task<std::optional<HttpAnswer>> PanelApi::get(const QString &file, const QueryItems &query,
+                                                     std::chrono::milliseconds timeout)
 {
     return getUrl(withQuery(endpoint(file), query), timeout);
 }
 
-QCoro::Task<std::optional<HttpAnswer>> PanelApi::getUrl(QUrl url, std::chrono::milliseconds timeout)
+QCoro::Task<std::optional<HttpAnswer>> PanelApi::getUrl(const QUrl &url, std::chrono::milliseconds timeout)
 {
     return httpExchange(m_config.network, request(url), QByteArrayLiteral("GET"), {}, scaled(timeout));
 }
 
-QCoro::Task<std::optional<HttpAnswer>> PanelApi::post(QString file, QJsonObject body, std::chrono::milliseconds timeout)
+QCoro::Task<std::optional<HttpAnswer>> PanelApi::post(const QString &file, const QJsonObject &body,
+                                                      std::chrono::milliseconds timeout)
 {
     QNetworkRequest req = request(endpoint(file));
     req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));

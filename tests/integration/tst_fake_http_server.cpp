@@ -2,6 +2,7 @@
 #include "services/http_exchange.h"
 #include "support/await.h"
 #include "support/fake_http_server.h"
+#include "support/pending.h"
 
 #include <QNetworkAccessManager>
 #include <QtTest>
@@ -64,9 +65,8 @@ void TstFakeHttpServer::schemesShareOnePort()
     QFETCH(bool, answered);
     FakeHttpServer server;
     server.setAccept(static_cast<FakeHttpServer::Accept>(accept));
-    server.on(QStringLiteral("/who"), [](const FakeRequest &r) {
-        return FakeResponse::text(r.secure ? "tls" : "plain");
-    });
+    server.on(QStringLiteral("/who"),
+              [](const FakeRequest &r) { return FakeResponse::text(r.secure ? "tls" : "plain"); });
     const auto answer = fetch(m_nam, server.url(QStringLiteral("/who"), https ? Scheme::Https : Scheme::Http));
     QCOMPARE(answer.has_value(), answered);
     QCOMPARE(server.requestCount(), answered ? 1 : 0);
@@ -156,20 +156,15 @@ void TstFakeHttpServer::gateHoldsAnswersBack()
     FakeHttpServer server;
     auto gate = std::make_shared<FakeGate>();
     server.on(QStringLiteral("/g"), FakeResponse::text("late").until(gate));
-    std::optional<HttpAnswer> answer;
-    bool done = false;
-    auto runner = [&]() -> QCoro::Task<void> {
-        QNetworkRequest request(server.url(QStringLiteral("/g")));
-        answer = co_await httpExchange(&m_nam, request, "GET", {}, 5s);
-        done = true;
-    }();
+    test_support::Pending<std::optional<HttpAnswer>> call(
+        httpExchange(&m_nam, QNetworkRequest(server.url(QStringLiteral("/g"))), "GET", {}, 5s));
     QTRY_COMPARE(server.requestCount(), 1);
     QTest::qWait(50);
-    QVERIFY(!done);
+    QVERIFY(!call.done());
     gate->open();
-    QTRY_VERIFY(done);
-    QVERIFY(answer);
-    QCOMPARE(answer->body, QByteArray("late"));
+    QTRY_VERIFY(call.done());
+    QVERIFY(call.result());
+    QCOMPARE(call.result()->body, QByteArray("late"));
 }
 
 QTEST_GUILESS_MAIN(TstFakeHttpServer)

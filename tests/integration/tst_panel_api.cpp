@@ -67,7 +67,8 @@ void TstPanelApi::getCarriesQueryArguments()
     panel.onApi(QStringLiteral("person.php"), FakeResponse::json("{}"));
     // Reserved characters must survive: a PHP server reads "+" as a blank.
     const QString name = QStringLiteral("Ayşe & Co + \"x\"=y?");
-    await(api(panel).get(QStringLiteral("person.php"), {{QStringLiteral("name"), name}, {QStringLiteral("lang"), QStringLiteral("tr")}}, 10s));
+    await(api(panel).get(QStringLiteral("person.php"),
+                         {{QStringLiteral("name"), name}, {QStringLiteral("lang"), QStringLiteral("tr")}}, 10s));
     const auto requests = panel.apiRequests(QStringLiteral("person.php"));
     QCOMPARE(requests.size(), 1);
     QCOMPARE(requests.first().method, QByteArray("GET"));
@@ -102,10 +103,11 @@ void TstPanelApi::decodesBodies()
 {
     QFETCH(QByteArray, contentType);
     QFETCH(QByteArray, body);
-    const QString expected = contentType.contains("8859") ? QStringLiteral("Güncelleme")
-                                                          : QStringLiteral("Güncelleme İçin Şimdi");
+    const QString expected =
+        contentType.contains("8859") ? QStringLiteral("Güncelleme") : QStringLiteral("Güncelleme İçin Şimdi");
     FakePanel panel;
-    panel.onApi(QStringLiteral("heartbeat.php"), FakeResponse::text("{\"announcement\":\"" + body + "\"}", contentType));
+    panel.onApi(QStringLiteral("heartbeat.php"),
+                FakeResponse::text("{\"announcement\":\"" + body + "\"}", contentType));
     const auto answer = await(api(panel).post(QStringLiteral("heartbeat.php"), {}, 8s));
     QVERIFY(answer);
     QCOMPARE(answer->json().object().value(QStringLiteral("announcement")).toString(), expected);

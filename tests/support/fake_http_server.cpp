@@ -56,19 +56,32 @@ QString formDecode(QByteArray part)
 QByteArray reason(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 204: return "No Content";
-    case 206: return "Partial Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 204:
+        return "No Content";
+    case 206:
+        return "Partial Content";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 500:
+        return "Internal Server Error";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
     }
 }
 
@@ -220,7 +233,8 @@ private:
         request.body = m_buffer.mid(headEnd + 4, length);
 
         const qsizetype q = request.target.indexOf('?');
-        request.path = QString::fromUtf8(QByteArray::fromPercentEncoding(request.target.left(q < 0 ? request.target.size() : q)));
+        request.path =
+            QString::fromUtf8(QByteArray::fromPercentEncoding(request.target.left(q < 0 ? request.target.size() : q)));
         if (q >= 0) {
             for (const QByteArray &part : request.target.mid(q + 1).split('&')) {
                 if (part.isEmpty())
@@ -255,7 +269,8 @@ private:
             deleteLater();
             return;
         }
-        QByteArray head = "HTTP/1.1 " + QByteArray::number(m_response.status) + ' ' + reason(m_response.status) + "\r\n";
+        QByteArray head =
+            "HTTP/1.1 " + QByteArray::number(m_response.status) + ' ' + reason(m_response.status) + "\r\n";
         for (const auto &[name, value] : std::as_const(m_response.headers))
             head += name + ": " + value + "\r\n";
         if (m_response.contentLength)
@@ -268,8 +283,8 @@ private:
 
     void sendBody()
     {
-        const qsizetype limit = m_response.stallAfter ? qMin(*m_response.stallAfter, m_response.body.size())
-                                                      : m_response.body.size();
+        const qsizetype limit =
+            m_response.stallAfter ? qMin(*m_response.stallAfter, m_response.body.size()) : m_response.body.size();
         qsizetype piece = limit - m_sent;
         if (m_response.chunkSize > 0)
             piece = qMin(piece, m_response.chunkSize);
@@ -313,8 +328,8 @@ FakeHttpServer::~FakeHttpServer()
 
 QString FakeHttpServer::origin(Scheme scheme) const
 {
-    return (scheme == Scheme::Https ? QStringLiteral("https://127.0.0.1:") : QStringLiteral("http://127.0.0.1:"))
-        + QString::number(port());
+    return (scheme == Scheme::Https ? QStringLiteral("https://127.0.0.1:") : QStringLiteral("http://127.0.0.1:")) +
+           QString::number(port());
 }
 
 QUrl FakeHttpServer::url(const QString &path, Scheme scheme) const
@@ -324,10 +339,10 @@ QUrl FakeHttpServer::url(const QString &path, Scheme scheme) const
 
 void FakeHttpServer::on(const QString &path, FakeHandler handler)
 {
-    m_routes.insert(path, std::move(handler));
+    m_routes[path] = std::move(handler);
 }
 
-void FakeHttpServer::on(const QString &path, FakeResponse response)
+void FakeHttpServer::on(const QString &path, const FakeResponse &response)
 {
     m_routes.insert(path, [response](const FakeRequest &) { return response; });
 }
@@ -419,9 +434,9 @@ const TlsMaterial &tlsMaterial()
         openssl.start(QStringLiteral("openssl"),
                       {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
                        QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"),
-                       QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"),
-                       QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
-                       QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1,DNS:localhost,DNS:target.test,DNS:trace.test"),
+                       QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                       QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
+                       QStringLiteral("subjectAltName=IP:127.0.0.1,DNS:localhost,DNS:target.test,DNS:trace.test"),
                        QStringLiteral("-keyout"), keyPath, QStringLiteral("-out"), certPath});
         if (!openssl.waitForFinished(30000) || openssl.exitStatus() != QProcess::NormalExit || openssl.exitCode() != 0)
             throw std::runtime_error("openssl could not make the test certificate");

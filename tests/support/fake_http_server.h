@@ -61,12 +61,12 @@ enum class Scheme { Http, Https };
 struct FakeRequest
 {
     QByteArray method;
-    QByteArray target;                       // as sent: path and query, percent-encoded
-    QString path;                            // decoded path
-    QList<QPair<QString, QString>> query;    // form-decoded ("+" is a blank, as PHP reads it)
-    QHash<QByteArray, QByteArray> headers;   // names in lower case
+    QByteArray target;                     // as sent: path and query, percent-encoded
+    QString path;                          // decoded path
+    QList<QPair<QString, QString>> query;  // form-decoded ("+" is a blank, as PHP reads it)
+    QHash<QByteArray, QByteArray> headers; // names in lower case
     QByteArray body;
-    bool secure = false;                     // arrived over TLS
+    bool secure = false; // arrived over TLS
 
     [[nodiscard]] QString queryValue(const QString &key) const;
     [[nodiscard]] bool hasQuery(const QString &key) const;
@@ -78,14 +78,14 @@ struct FakeResponse
     int status = 200;
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
-    std::chrono::milliseconds delay{0};       // wait before answering
-    bool stall = false;                       // never answer; the connection stays open
-    bool drop = false;                        // close the connection without an answer
-    qsizetype chunkSize = 0;                  // > 0: send the body in pieces of this size …
+    std::chrono::milliseconds delay{0};         // wait before answering
+    bool stall = false;                         // never answer; the connection stays open
+    bool drop = false;                          // close the connection without an answer
+    qsizetype chunkSize = 0;                    // > 0: send the body in pieces of this size …
     std::chrono::milliseconds chunkInterval{0}; // … this far apart
-    std::optional<qsizetype> stallAfter;      // send this many body bytes, then go silent
-    bool contentLength = true;                // false: the body ends when the connection closes
-    std::shared_ptr<FakeGate> gate;           // answer only once this is open (then the delay)
+    std::optional<qsizetype> stallAfter;        // send this many body bytes, then go silent
+    bool contentLength = true;                  // false: the body ends when the connection closes
+    std::shared_ptr<FakeGate> gate;             // answer only once this is open (then the delay)
 
     static FakeResponse json(const QByteArray &body, int status = 200);
     static FakeResponse text(const QByteArray &body, const QByteArray &contentType = "text/plain; charset=utf-8",
@@ -123,7 +123,7 @@ public:
 
     // Routes one exact path (without query); a later call replaces the route.
     void on(const QString &path, FakeHandler handler);
-    void on(const QString &path, FakeResponse response);
+    void on(const QString &path, const FakeResponse &response);
     void off(const QString &path) { m_routes.remove(path); }
     // Answers every unrouted path (default: 404).
     void setFallback(FakeHandler handler) { m_fallback = std::move(handler); }

@@ -25,7 +25,7 @@ public:
     static QString apiPath(const QString &file) { return QStringLiteral("/zenviopanel/api/") + file; }
 
     void onApi(const QString &file, FakeHandler handler) { on(apiPath(file), std::move(handler)); }
-    void onApi(const QString &file, FakeResponse response) { on(apiPath(file), std::move(response)); }
+    void onApi(const QString &file, const FakeResponse &response) { on(apiPath(file), response); }
     [[nodiscard]] QList<FakeRequest> apiRequests(const QString &file) const { return requestsTo(apiPath(file)); }
     [[nodiscard]] int apiCount(const QString &file) const { return requestCount(apiPath(file)); }
 };

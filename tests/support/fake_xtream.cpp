@@ -7,8 +7,8 @@ namespace test_support {
 FakeResponse XtreamLogin::operator()(const FakeRequest &request) const
 {
     const bool schemeOk = over == Over::Both || (over == Over::TlsOnly) == request.secure;
-    const bool ok = schemeOk && request.queryValue(QStringLiteral("username")) == username
-                    && request.queryValue(QStringLiteral("password")) == password;
+    const bool ok = schemeOk && request.queryValue(QStringLiteral("username")) == username &&
+                    request.queryValue(QStringLiteral("password")) == password;
     FakeResponse r = FakeResponse::json(ok ? R"({"user_info":{"auth":1,"status":"Active"},"server_info":{}})"
                                            : R"({"user_info":{"auth":0}})");
     if (gate)
@@ -23,8 +23,8 @@ QString closedOrigin(Scheme scheme)
     probe.listen(QHostAddress::LocalHost, 0);
     const quint16 port = probe.serverPort();
     probe.close();
-    return (scheme == Scheme::Https ? QStringLiteral("https://127.0.0.1:") : QStringLiteral("http://127.0.0.1:"))
-        + QString::number(port);
+    return (scheme == Scheme::Https ? QStringLiteral("https://127.0.0.1:") : QStringLiteral("http://127.0.0.1:")) +
+           QString::number(port);
 }
 
 } // namespace test_support

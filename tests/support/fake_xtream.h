@@ -16,7 +16,7 @@ struct XtreamLogin
     QString username;
     QString password;
     enum class Over { Both, PlainOnly, TlsOnly } over = Over::Both;
-    std::shared_ptr<FakeGate> gate;
+    std::shared_ptr<FakeGate> gate = {};
 
     FakeResponse operator()(const FakeRequest &request) const;
 };

@@ -1,0 +1,145 @@
+#pragma once
+
+#include "models/panel_models.h"
+#include "models/playlist.h"
+#include "services/panel_api.h"
+#include "utils/ordered_string_map.h"
+
+#include <QCoroTask>
+#include <QFuture>
+#include <QHash>
+#include <QJsonObject>
+#include <QObject>
+#include <QPromise>
+#include <QSet>
+#include <QSslConfiguration>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class DatabaseService;
+class QNetworkAccessManager;
+
+// The application's only client of the provider panel: the device identity every panel call
+// carries, provider pools (code -> servers, probing, failover) and the rewriting of stream
+// addresses onto a pool's active server or a provider's new domain.
+//
+// The implementation is split by concern: panel_service.cpp (construction, identity),
+// panel_device.cpp (device facts and the television rule), panel_pools.cpp (codes, pools,
+// selection, failover), panel_domains.cpp (address rewriting, domain moves).
+class PanelService : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Reads the device facts; throws when the platform cannot tell.
+    using DeviceReader = std::function<DeviceFacts()>;
+
+    struct Options
+    {
+        QString baseUrl; // panel origin (HTTPS)
+        DatabaseService *store = nullptr;
+        QNetworkAccessManager *network = nullptr; // none: the service makes its own
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        double timeScale = 1.0;         // tests shorten every time-out
+        DeviceReader deviceReader = {}; // none: systemDeviceFacts
+    };
+
+    static constexpr std::chrono::milliseconds kPanelTimeout{8000};
+    static constexpr std::chrono::milliseconds kProbeTimeout{6000};
+    // A finished failover's result is handed out again for this long.
+    static constexpr qint64 kFailoverKeepMs = 10'000;
+
+    explicit PanelService(Options options, QObject *parent = nullptr);
+    ~PanelService() override;
+
+    // The process-wide client of the built-in panel over the process-wide store.
+    static PanelService &instance();
+
+    // Restores the announcement, loads or creates the device id and reads the device facts.
+    QCoro::Task<void> init();
+    // Replaces how init() reads the device facts (start-up adds the screen, which needs the GUI).
+    void setDeviceReader(DeviceReader reader);
+
+    [[nodiscard]] QString panelUrl() const { return m_api.panelUrl(); }
+    [[nodiscard]] PanelApi &api() { return m_api; }
+    [[nodiscard]] const QString &deviceId() const { return m_deviceId; }
+    [[nodiscard]] const QString &deviceName() const { return m_deviceName; }
+    [[nodiscard]] const QString &deviceType() const { return m_deviceType; }
+    [[nodiscard]] const QString &platform() const { return m_platform; }
+    [[nodiscard]] const QString &announcement() const { return m_announcement; }
+
+    // Host name and the override variable; no screen (this layer has no GUI).
+    static DeviceFacts systemDeviceFacts();
+    // "tv" for a television, else "desktop"; see panel_device.cpp for the rule.
+    static QString deviceTypeFor(const DeviceFacts &facts);
+    // "Windows" on Windows; the system's own name elsewhere.
+    static QString platformName();
+
+    // --- pools ---
+    static bool isPoolCode(const QString &text);
+    [[nodiscard]] std::optional<QString> poolCodeOf(const QString &playlistId) const;
+    [[nodiscard]] QStringList poolServers(const QString &code) const;
+    [[nodiscard]] std::optional<QString> serverFor(const QString &playlistId) const;
+    // The pool's servers from the panel; throws UserError / PoolNotFoundException.
+    QCoro::Task<QStringList> resolvePool(QString code);
+    QCoro::Task<void> bindPlaylist(QString playlistId, QString code);
+    QCoro::Task<void> unbindPlaylist(QString playlistId);
+    void useCredentials(const QString &playlistId, const QString &username, const QString &password);
+    // Probes every candidate at once; the first working one in candidate order wins.
+    QCoro::Task<std::optional<QString>> selectServer(QString code, QString username, QString password,
+                                                     QSet<QString> exclude = {});
+    QCoro::Task<std::optional<QString>> failover(QString playlistId);
+    QCoro::Task<std::optional<QString>> failoverActive();
+
+    // --- addresses ---
+    [[nodiscard]] QString resolveUrl(const QString &url) const;
+    [[nodiscard]] QString moveUrl(const QString &url) const;
+    [[nodiscard]] std::optional<Playlist> movedPlaylist(const Playlist &playlist) const;
+    static std::optional<QString> hostOf(const Playlist &playlist);
+    // Asks the panel about every playlist host not asked yet in this process; never fails.
+    QCoro::Task<void> syncDomains(QList<Playlist> playlists);
+
+private:
+    using Result = std::optional<QString>;
+
+    struct Failover
+    {
+        QFuture<Result> result;
+        std::optional<qint64> finishedAtMs;
+        const void *token = nullptr; // which selection this entry belongs to
+    };
+
+    static QString swapScheme(const QString &server);
+    static QString trimSlash(const QString &server);
+    static QStringList cleanServers(const QJsonValue &servers);
+    static QStringList splitLines(const std::optional<QString> &text);
+
+    [[nodiscard]] QStringList knownServers(const QString &code) const;
+    [[nodiscard]] OrderedStringMap pools() const;
+    [[nodiscard]] OrderedStringMap moves() const;
+    [[nodiscard]] std::optional<QString> movedHost(const QString &host) const;
+
+    QCoro::Task<void> savePool(QString code, QStringList servers);
+    QCoro::Task<void> applyPoolInfo(QJsonObject info, QStringList playlistIds);
+    QCoro::Task<bool> probe(QString server, QString username, QString password);
+    QCoro::Task<void> runFailover(QString playlistId, std::shared_ptr<QPromise<Result>> promise);
+    QCoro::Task<Result> failoverSelection(QString playlistId);
+
+    Options m_options;
+    DatabaseService &m_store;
+    PanelApi m_api;
+
+    QHash<QString, QPair<QString, QString>> m_credentials;
+    QHash<QString, Failover> m_failovers;
+    QString m_deviceId;
+    QString m_deviceName;
+    QString m_deviceType;
+    QString m_platform;
+    QString m_announcement;
+    QSet<QString> m_queriedHosts;
+};
