@@ -3,6 +3,7 @@
 #include "models/panel_models.h"
 #include "models/playlist.h"
 #include "services/panel_api.h"
+#include "services/xtream_pools.h"
 #include "utils/ordered_string_map.h"
 
 #include <QCoroTask>
@@ -31,7 +32,7 @@ class QNetworkAccessManager;
 // The implementation is split by concern: panel_service.cpp (construction, identity),
 // panel_device.cpp (device facts and the television rule), panel_pools.cpp (codes, pools,
 // selection, failover), panel_domains.cpp (address rewriting, domain moves).
-class PanelService : public QObject
+class PanelService : public QObject, public XtreamPools
 {
     Q_OBJECT
 
@@ -82,18 +83,18 @@ public:
 
     // --- pools ---
     static bool isPoolCode(const QString &text);
-    [[nodiscard]] std::optional<QString> poolCodeOf(const QString &playlistId) const;
+    [[nodiscard]] std::optional<QString> poolCodeOf(const QString &playlistId) const override;
     [[nodiscard]] QStringList poolServers(const QString &code) const;
-    [[nodiscard]] std::optional<QString> serverFor(const QString &playlistId) const;
+    [[nodiscard]] std::optional<QString> serverFor(const QString &playlistId) const override;
     // The pool's servers from the panel; throws UserError / PoolNotFoundException.
     QCoro::Task<QStringList> resolvePool(QString code);
     QCoro::Task<void> bindPlaylist(QString playlistId, QString code);
     QCoro::Task<void> unbindPlaylist(QString playlistId);
-    void useCredentials(const QString &playlistId, const QString &username, const QString &password);
+    void useCredentials(const QString &playlistId, const QString &username, const QString &password) override;
     // Probes every candidate at once; the first working one in candidate order wins.
     QCoro::Task<std::optional<QString>> selectServer(QString code, QString username, QString password,
                                                      QSet<QString> exclude = {});
-    QCoro::Task<std::optional<QString>> failover(QString playlistId);
+    QCoro::Task<std::optional<QString>> failover(QString playlistId) override;
     QCoro::Task<std::optional<QString>> failoverActive();
 
     // --- addresses ---

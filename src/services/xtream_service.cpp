@@ -1,5 +1,6 @@
 #include "services/xtream_service.h"
 
+#include "services/panel_service.h"
 #include "utils/json_text.h"
 #include "utils/log.h"
 #include "utils/redact.h"
@@ -30,12 +31,12 @@ XtreamService::XtreamService(Playlist playlist, XtreamPools *pools, QNetworkAcce
 {
     auto ctx = std::make_shared<Context>();
     ctx->playlist = std::move(playlist);
-    ctx->pools = pools;
+    ctx->pools = pools ? pools : &PanelService::instance();
     ctx->network = network;
     // The panel client tests other servers of the pool with this account when one fails.
-    if (pools && pools->poolCodeOf(ctx->playlist.id))
-        pools->useCredentials(ctx->playlist.id, ctx->playlist.xtreamUsername.value_or(QString()),
-                              ctx->playlist.xtreamPassword.value_or(QString()));
+    if (ctx->pools->poolCodeOf(ctx->playlist.id))
+        ctx->pools->useCredentials(ctx->playlist.id, ctx->playlist.xtreamUsername.value_or(QString()),
+                                   ctx->playlist.xtreamPassword.value_or(QString()));
     m_ctx = std::move(ctx);
 }
 

@@ -6,6 +6,7 @@
 #include "services/http_exchange.h"
 #include "services/net_fetch.h"
 #include "services/xtream_lists.h"
+#include "services/xtream_pools.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -19,18 +20,6 @@
 
 class QNetworkAccessManager;
 
-// What the Xtream client needs from the provider pools (the panel client): which pool a
-// playlist is bound to, the pool's server in use, and a new server when that one fails.
-class XtreamPools
-{
-public:
-    virtual ~XtreamPools() = default;
-    [[nodiscard]] virtual std::optional<QString> poolCodeOf(const QString &playlistId) const = 0;
-    [[nodiscard]] virtual std::optional<QString> serverFor(const QString &playlistId) const = 0;
-    virtual void useCredentials(const QString &playlistId, const QString &username, const QString &password) = 0;
-    virtual QCoro::Task<std::optional<QString>> failover(QString playlistId) = 0;
-};
-
 // Client of an Xtream server's player API ("/player_api.php") for one playlist: checks the
 // account, downloads the live, movie and series catalogues as channel records, and fetches one
 // movie's information or one series' episodes. Made for one piece of work and dropped after;
@@ -38,8 +27,8 @@ public:
 class XtreamService
 {
 public:
-    // `pools` may be null (no pool binding possible); without a manager every download makes
-    // its own client.
+    // Without `pools` the process-wide panel client (PanelService::instance()) is asked; without
+    // a manager every download makes its own client.
     explicit XtreamService(Playlist playlist, XtreamPools *pools = nullptr, QNetworkAccessManager *network = nullptr);
 
     // The account answer; UserError("Kullanıcı adı veya şifre hatalı") unless it authorises.
