@@ -3,7 +3,10 @@
 #include "l10n/app_language.h"
 #include "l10n/locale_notifier.h"
 #include "providers/app_provider.h"
+#include "providers/panel_shell_work.h"
+#include "providers/playlists_notifier.h"
 #include "screens/main_shell_state.h"
+#include "screens/playlist_actions.h"
 #include "services/database_service.h"
 #include "services/panel_service.h"
 #include "services/vpn_service.h"
@@ -40,14 +43,29 @@ std::optional<QSize> forcedWindowSize()
     return size;
 }
 
-// The shell restores the active playlist into the shared state and loads its channels there.
+// The shell restores the active playlist into the shared state and loads its channels there;
+// the panel client rewrites moved playlists first and asks about their domains afterwards.
 void connectShellToState()
 {
     MainShellState::Hooks &h = MainShellState::hooks();
+    h.applyDomainMoves = [] {
+        return applyPanelDomainMoves(&PanelService::instance(), AppState::instance().playlistsProvider());
+    };
     h.activePlaylist = [] { return AppState::instance().activePlaylist(); };
     h.setActivePlaylist = [](const Playlist &playlist) { AppState::instance().setActivePlaylist(playlist); };
     h.channelsLoaded = [] { return AppState::instance().channelsProvider()->hasData(); };
     h.loadChannels = [](const Playlist &playlist) { AppState::instance().channelsProvider()->startLoading(playlist); };
+    h.startPanelWork = [](MainShellState *) {
+        startPanelDomainSync(PanelService::instance(), *AppState::instance().playlistsProvider());
+    };
+}
+
+// A deleted playlist's pool binding is released at the panel client.
+void connectPlaylistActionsToPanel()
+{
+    PlaylistActions::unbindPlaylistHook() = [](QString id) {
+        return PanelService::instance().unbindPlaylist(std::move(id));
+    };
 }
 
 // Centres the window on the screen that holds the pointer (the primary screen when none does).
@@ -103,6 +121,7 @@ QCoro::Task<void> startApplication(QQmlApplicationEngine &engine)
     // 5. The player engine joins here as its service arrives.
 
     connectShellToState();
+    connectPlaylistActionsToPanel();
 
     // 6. Remote-control mode: on a television the focused control stays marked even after a
     //    stray pointer or touch event.

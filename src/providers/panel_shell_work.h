@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QCoroTask>
+
+class PanelService;
+class PlaylistsNotifier;
+
+// The panel's share of the shell's start, kept apart from start-up so it can be tested with a
+// panel client and a store of the test's own.
+
+// Rewrites every stored playlist the panel's domain moves reach (see
+// PanelService::movedPlaylist) and stores it in its place. A playlist that cannot be stored is
+// logged and left as it was; the start goes on.
+QCoro::Task<void> applyPanelDomainMoves(PanelService *panel, PlaylistsNotifier *playlists);
+
+// Asks the panel about the hosts of the stored playlists without waiting for the answers;
+// failures are logged.
+void startPanelDomainSync(PanelService &panel, const PlaylistsNotifier &playlists);
