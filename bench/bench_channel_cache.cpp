@@ -161,6 +161,14 @@ int main(int argc, char *argv[])
     bench::printRow("  parse + build records",
                     bench::measure(
                         runs, [&] { readBack = Channel::listFromJson(clear); }, dropReadBack));
+    // The same bytes without line breaks between elements: the reader cannot split them and
+    // parses on one thread, as it does for caches written before the split existed.
+    QByteArray oneLine = clear;
+    oneLine.replace('\n', ' ');
+    oneLine.reserve(oneLine.size() + simdjson::SIMDJSON_PADDING);
+    bench::printRow("  parse + build records on one thread",
+                    bench::measure(
+                        runs, [&] { readBack = Channel::listFromJson(oneLine); }, dropReadBack));
     size_t touched = 0;
     const bench::Timing bare = bench::measure(runs, [&] { touched = bareWalk(clear); });
     bench::printRow("bare simdjson walk over the same bytes", bare);
