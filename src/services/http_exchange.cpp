@@ -22,6 +22,8 @@ bool isTransportError(QNetworkReply::NetworkError e)
     return e != QNetworkReply::NoError && static_cast<int>(e) < 200;
 }
 
+} // namespace
+
 QByteArray charsetOf(const QByteArray &contentType)
 {
     const QList<QByteArray> parts = contentType.split(';');
@@ -37,8 +39,6 @@ QByteArray charsetOf(const QByteArray &contentType)
     }
     return {};
 }
-
-} // namespace
 
 QString HttpAnswer::text() const
 {

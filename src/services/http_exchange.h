@@ -40,6 +40,9 @@ QCoro::Task<std::optional<HttpAnswer>> httpExchange(QNetworkAccessManager *netwo
 // in a password must not reach a PHP server as a blank).
 QUrl withQuery(QUrl url, const QueryItems &items);
 
+// The "charset" parameter of a Content-Type value as written (quotes removed), or empty.
+QByteArray charsetOf(const QByteArray &contentType);
+
 // Decodes a body by the "charset" parameter of its content type; UTF-8 when none is named or
 // the name is unknown.
 QString decodeBody(const QByteArray &body, const QByteArray &contentType);

@@ -1,5 +1,7 @@
 #include "services/net_fetch.h"
 
+#include "services/http_exchange.h"
+
 #include "utils/clock.h"
 #include "utils/log.h"
 #include "utils/redact.h"
@@ -35,22 +37,6 @@ bool isStatusError(QNetworkReply::NetworkError e)
 {
     const int code = static_cast<int>(e);
     return e == QNetworkReply::NoError || (code >= 201 && code <= 299) || (code >= 401 && code <= 499);
-}
-
-QByteArray charsetOf(const QByteArray &contentType)
-{
-    const QList<QByteArray> parts = contentType.split(';');
-    for (qsizetype i = 1; i < parts.size(); ++i) {
-        const QByteArray p = parts.at(i).trimmed();
-        const qsizetype eq = p.indexOf('=');
-        if (eq < 0 || p.left(eq).trimmed().toLower() != "charset")
-            continue;
-        QByteArray name = p.mid(eq + 1).trimmed();
-        if (name.size() >= 2 && name.startsWith('"') && name.endsWith('"'))
-            name = name.mid(1, name.size() - 2);
-        return name.toLower();
-    }
-    return {};
 }
 
 bool isUtf8Name(const QByteArray &charset)
@@ -199,7 +185,7 @@ void PatientTimings::setCurrent(const PatientTimings &t)
 
 QString decodeBodyText(const QByteArray &body, const QByteArray &contentType)
 {
-    const QByteArray charset = charsetOf(contentType);
+    const QByteArray charset = charsetOf(contentType).toLower();
     if (!charset.isEmpty() && !isUtf8Name(charset)) {
         QStringDecoder decoder(charset.constData());
         if (decoder.isValid()) {
@@ -218,7 +204,7 @@ QString decodeBodyText(const QByteArray &body, const QByteArray &contentType)
 
 QByteArray decodeBodyUtf8(const QByteArray &body, const QByteArray &contentType)
 {
-    const QByteArray charset = charsetOf(contentType);
+    const QByteArray charset = charsetOf(contentType).toLower();
     const bool named = !charset.isEmpty() && !isUtf8Name(charset) && QStringDecoder(charset.constData()).isValid();
     if (!named && isValidUtf8(body))
         return body;
