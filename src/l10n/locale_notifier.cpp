@@ -24,8 +24,7 @@ QCoro::Task<void> storeLanguage(DatabaseService *db, QString code)
 LocaleNotifier::LocaleNotifier(DatabaseService &db, QObject *parent)
     : QObject(parent)
     , m_db(db)
-{
-}
+{}
 
 LocaleNotifier &LocaleNotifier::instance()
 {

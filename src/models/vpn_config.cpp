@@ -93,7 +93,9 @@ VpnConfig vpnConfigFromJson(const QString &json, const SecretTransform &open)
         if (error.error != QJsonParseError::NoError || !doc.isObject())
             return {};
         const QJsonObject o = doc.object();
-        const auto secret = [&open](const QString &stored) { return stored.isEmpty() || !open ? stored : open(stored); };
+        const auto secret = [&open](const QString &stored) {
+            return stored.isEmpty() || !open ? stored : open(stored);
+        };
         VpnConfig config;
         config.mode = vpnModeFromName(textOf(o.value(QLatin1StringView("mode")))).value_or(VpnMode::off);
         config.host = textOf(o.value(QLatin1StringView("host")));

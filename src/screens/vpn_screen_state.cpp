@@ -204,7 +204,8 @@ bool VpnScreenState::parsePasted(const QString &text)
     if (!m.hasMatch())
         return false;
     ensureLoaded();
-    m_mode = m.captured(1).startsWith(QLatin1StringView("socks"), Qt::CaseInsensitive) ? VpnMode::socks5 : VpnMode::http;
+    m_mode =
+        m.captured(1).startsWith(QLatin1StringView("socks"), Qt::CaseInsensitive) ? VpnMode::socks5 : VpnMode::http;
     m_host = m.captured(4);
     m_port = m.captured(5);
     if (m.capturedStart(2) >= 0) {

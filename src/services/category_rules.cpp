@@ -11,8 +11,7 @@ namespace {
 
 const QRegularExpression &countryPrefixRe()
 {
-    static const QRegularExpression re =
-        jsRegex(QStringLiteral(R"(^[A-Za-z]{2,3}(?:/[A-Za-z]+)?\s*[★☆|:\-•]+\s*)"));
+    static const QRegularExpression re = jsRegex(QStringLiteral(R"(^[A-Za-z]{2,3}(?:/[A-Za-z]+)?\s*[★☆|:\-•]+\s*)"));
     return re;
 }
 
@@ -24,8 +23,8 @@ const QRegularExpression &barRe()
 
 const QRegularExpression &adultWordRe()
 {
-    static const QRegularExpression re = jsRegex(
-        QStringLiteral(" (adult|xxx|porn|porno|erotik|erotic|yetiskin|sexy|playboy|brazzers|bangbros) "));
+    static const QRegularExpression re =
+        jsRegex(QStringLiteral(" (adult|xxx|porn|porno|erotik|erotic|yetiskin|sexy|playboy|brazzers|bangbros) "));
     return re;
 }
 

@@ -194,8 +194,7 @@ QCoro::Task<void> DatabaseService::init()
 
 // --- generic access ----------------------------------------------------------------------------
 
-template <typename T>
-std::optional<T> DatabaseService::typedValue(const QString &key) const
+template <typename T> std::optional<T> DatabaseService::typedValue(const QString &key) const
 {
     // A value stored with another type reads as absent: callers fall back to their default.
     const auto it = m_values.constFind(key);

@@ -167,8 +167,7 @@ public:
     QCoro::Task<void> saveVodPeople(QString id, QString text);
 
 private:
-    template <typename T>
-    [[nodiscard]] std::optional<T> typedValue(const QString &key) const;
+    template <typename T> [[nodiscard]] std::optional<T> typedValue(const QString &key) const;
     QCoro::Task<void> persist(QString key, QVariant value);
     QCoro::Task<void> writeHistory();
     QList<WatchEntry> &history();

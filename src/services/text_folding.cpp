@@ -31,8 +31,8 @@ bool isKept(char32_t cp)
 
 const QRegularExpression &prefixRe()
 {
-    static const QRegularExpression re = jsRegex(
-        QStringLiteral(R"(^\s*(?:(?:\[[^\]]*\]|\([^)]*\)|[A-Z0-9+-]{2,6}\s*[:|]|[A-Z]{2,3}\s+-)\s*)+)"));
+    static const QRegularExpression re =
+        jsRegex(QStringLiteral(R"(^\s*(?:(?:\[[^\]]*\]|\([^)]*\)|[A-Z0-9+-]{2,6}\s*[:|]|[A-Z]{2,3}\s+-)\s*)+)"));
     return re;
 }
 
@@ -56,9 +56,9 @@ bool isYearToken(QStringView token)
 }
 
 constexpr std::array<QStringView, 25> kNoiseTokens = {
-    u"4k",    u"uhd",    u"fhd",   u"hd",      u"sd",       u"hq",     u"1080p", u"720p",   u"2160p",
-    u"480p",  u"hdr",    u"hevc",  u"x265",    u"h265",     u"dublaj", u"altyazili", u"altyazi", u"turkce",
-    u"multi", u"dual",   u"sub",   u"subbed",  u"dub",      u"vizyon", u"imdb",
+    u"4k",    u"uhd",  u"fhd",  u"hd",     u"sd",   u"hq",     u"1080p",     u"720p",    u"2160p",
+    u"480p",  u"hdr",  u"hevc", u"x265",   u"h265", u"dublaj", u"altyazili", u"altyazi", u"turkce",
+    u"multi", u"dual", u"sub",  u"subbed", u"dub",  u"vizyon", u"imdb",
 };
 
 bool isNoise(QStringView token)

@@ -47,7 +47,8 @@ const QString kEnvPass = QStringLiteral("ZENVIO_TUNNEL_PASS");
 
 // A newer connect() or a disconnect() took over while this attempt was waiting.
 struct Superseded
-{};
+{
+};
 
 // The one service Qt's application proxy factory asks; cleared when that service goes.
 QMutex g_factoryLock;
@@ -476,7 +477,8 @@ QCoro::Task<void> VpnService::apply(VpnConfig config, quint64 generation)
         const std::shared_ptr<void> removeFile(nullptr, [path](void *) { QFile::remove(path); });
         if (!written)
             throw UserError(kEngineNotStarted);
-        auto starting = startEngine({QStringLiteral("-mode"), QStringLiteral("wireguard"), QStringLiteral("-wg"), path}, {});
+        auto starting =
+            startEngine({QStringLiteral("-mode"), QStringLiteral("wireguard"), QStringLiteral("-wg"), path}, {});
         const QString local = co_await std::move(starting);
         stillCurrent();
         setRoute(local, {}, {});

@@ -41,13 +41,13 @@ class VpnService : public QObject
 public:
     struct Options
     {
-        DatabaseService *store = nullptr;      // the process-wide store when null
-        SecretBox *secrets = nullptr;          // the process-wide box when null
-        QString panelHost;                     // always reached directly (lower case)
-        QUrl traceUrl;                         // the address-echo endpoint of check()
-        QString enginePath;                    // the tunnel engine; beside the application when empty
-        QString dataDir;                       // where WireGuard files are written; the store's when empty
-        std::optional<QSslConfiguration> tls;  // trust for check(); the system's when none
+        DatabaseService *store = nullptr;     // the process-wide store when null
+        SecretBox *secrets = nullptr;         // the process-wide box when null
+        QString panelHost;                    // always reached directly (lower case)
+        QUrl traceUrl;                        // the address-echo endpoint of check()
+        QString enginePath;                   // the tunnel engine; beside the application when empty
+        QString dataDir;                      // where WireGuard files are written; the store's when empty
+        std::optional<QSslConfiguration> tls; // trust for check(); the system's when none
         std::chrono::milliseconds initWait{10'000};
         std::chrono::milliseconds resolveTimeout{8'000};
         std::chrono::milliseconds engineTimeout{15'000};

@@ -78,8 +78,8 @@ bool FocusTraversal::move(QQuickItem *from, int key) const
         gap = std::max(gap, 0.0);
         const double overlap = vertical ? std::min(r.right(), cr.right()) - std::max(r.left(), cr.left())
                                         : std::min(r.bottom(), cr.bottom()) - std::max(r.top(), cr.top());
-        const double crossOffset = vertical ? std::abs(cr.center().x() - r.center().x())
-                                            : std::abs(cr.center().y() - r.center().y());
+        const double crossOffset =
+            vertical ? std::abs(cr.center().x() - r.center().x()) : std::abs(cr.center().y() - r.center().y());
         // Items in line come first; among them the nearest, then the best aligned.
         const double score = overlap > 0 ? gap * 4 + crossOffset * 0.01 : 1e7 + gap + crossOffset * 2;
         if (score < bestScore) {

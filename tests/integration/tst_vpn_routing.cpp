@@ -63,10 +63,11 @@ private slots:
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("pass");
         QTest::addColumn<QNetworkReply::NetworkError>("error");
-        QTest::newRow("right credentials") << QByteArray("alice") << u"alice"_s << u"s3cret"_s << QNetworkReply::NoError;
+        QTest::newRow("right credentials")
+            << QByteArray("alice") << u"alice"_s << u"s3cret"_s << QNetworkReply::NoError;
         QTest::newRow("open proxy, no credentials") << QByteArray() << QString() << QString() << QNetworkReply::NoError;
-        QTest::newRow("no credentials: 407") << QByteArray("alice") << QString() << QString()
-                                             << QNetworkReply::ProxyAuthenticationRequiredError;
+        QTest::newRow("no credentials: 407")
+            << QByteArray("alice") << QString() << QString() << QNetworkReply::ProxyAuthenticationRequiredError;
         // tinyproxy answers rejected credentials with 401 rather than 407.
         QTest::newRow("wrong password") << QByteArray("alice") << u"alice"_s << u"wrong"_s
                                         << QNetworkReply::AuthenticationRequiredError;
@@ -117,17 +118,19 @@ private slots:
         QTest::addColumn<int>("traceStatus");
         QTest::addColumn<QByteArray>("traceBody");
         QTest::addColumn<VpnCheckResult>("expected");
-        QTest::newRow("address and country") << u"alice"_s << u"s3cret"_s << 200 << kTrace
-                                             << VpnCheckResult{true, u"203.0.113.7"_s, u"TR"_s, {}};
+        QTest::newRow("address and country")
+            << u"alice"_s << u"s3cret"_s << 200 << kTrace << VpnCheckResult{true, u"203.0.113.7"_s, u"TR"_s, {}};
         QTest::newRow("no country line") << u"alice"_s << u"s3cret"_s << 200 << QByteArray("ip= 2001:db8::7 \nts=1\n")
                                          << VpnCheckResult{true, u"2001:db8::7"_s, QString(), {}};
-        QTest::newRow("trace endpoint fails") << u"alice"_s << u"s3cret"_s << 503 << QByteArray("busy")
-                                              << VpnCheckResult{false, {}, {}, u"HTTP 503"_s};
+        QTest::newRow("trace endpoint fails")
+            << u"alice"_s << u"s3cret"_s << 503 << QByteArray("busy") << VpnCheckResult{false, {}, {}, u"HTTP 503"_s};
         QTest::newRow("proxy demands credentials: 407")
-            << QString() << QString() << 200 << kTrace << VpnCheckResult{false, {}, {}, u"Kullanıcı adı veya şifre hatalı"_s};
+            << QString() << QString() << 200 << kTrace
+            << VpnCheckResult{false, {}, {}, u"Kullanıcı adı veya şifre hatalı"_s};
         // tinyproxy refuses the tunnel with 401, which Qt reports without its status.
-        QTest::newRow("proxy refuses the tunnel") << u"alice"_s << u"wrong"_s << 200 << kTrace
-                                                  << VpnCheckResult{false, {}, {}, u"Error communicating with HTTP proxy"_s};
+        QTest::newRow("proxy refuses the tunnel")
+            << u"alice"_s << u"wrong"_s << 200 << kTrace
+            << VpnCheckResult{false, {}, {}, u"Error communicating with HTTP proxy"_s};
     }
 
     void checkThroughTheProxy()

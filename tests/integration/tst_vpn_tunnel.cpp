@@ -97,8 +97,8 @@ private slots:
         TempStore store;
         VpnService vpn(optionsFor(store, realEngine()));
         // A host name: the engine is given the resolved address.
-        QVERIFY(await(vpn.connect(VpnConfig{VpnMode::socks5, u"localhost"_s, socks.port(), QString::fromUtf8(user),
-                                            QString::fromUtf8(pass), {}})));
+        QVERIFY(await(vpn.connect(VpnConfig{
+            VpnMode::socks5, u"localhost"_s, socks.port(), QString::fromUtf8(user), QString::fromUtf8(pass), {}})));
         QCOMPARE(vpn.state(), VpnState::connected);
         QVERIFY(vpn.proxy().startsWith(u"127.0.0.1:"_s));
         QCOMPARE(vpn.mpvProxy(), u"http://"_s + vpn.proxy());
@@ -130,7 +130,8 @@ private slots:
         Microsocks socks({"bob", "right"});
         TempStore store;
         VpnService vpn(optionsFor(store, realEngine()));
-        QVERIFY(!await(vpn.connect(VpnConfig{VpnMode::socks5, u"127.0.0.1"_s, socks.port(), u"bob"_s, u"wrong"_s, {}})));
+        QVERIFY(
+            !await(vpn.connect(VpnConfig{VpnMode::socks5, u"127.0.0.1"_s, socks.port(), u"bob"_s, u"wrong"_s, {}})));
         QCOMPARE(vpn.state(), VpnState::failed);
         QCOMPARE(vpn.error(), u"SOCKS5 server refused the user name or password"_s);
         QVERIFY(!vpn.active());
@@ -175,15 +176,15 @@ private slots:
         QTest::addColumn<QByteArray>("script");
         QTest::addColumn<bool>("connected");
         QTest::addColumn<QString>("outcome"); // the proxy when connected, else the error
-        QTest::newRow("noise, then READY") << QByteArray("echo starting\necho 'READY 18080 '\nexec cat >/dev/null")
-                                           << true << u"127.0.0.1:18080"_s;
+        QTest::newRow("noise, then READY")
+            << QByteArray("echo starting\necho 'READY 18080 '\nexec cat >/dev/null") << true << u"127.0.0.1:18080"_s;
         QTest::newRow("ERROR about a key") << QByteArray("echo 'ERROR invalid PrivateKey'\nexec cat >/dev/null")
                                            << false << u"WireGuard anahtarı geçersiz"_s;
         QTest::newRow("ERROR as is, stderr ignored")
             << QByteArray("echo 'READY-ish' >&2\necho 'ERROR upstream gone'") << false << u"upstream gone"_s;
         QTest::newRow("first verdict wins") << QByteArray("echo 'ERROR no'\necho 'READY 1'") << false << u"no"_s;
-        QTest::newRow("ends without a verdict") << QByteArray("echo hello\nexit 3") << false
-                                                << u"VPN bileşeni başlatılamadı"_s;
+        QTest::newRow("ends without a verdict")
+            << QByteArray("echo hello\nexit 3") << false << u"VPN bileşeni başlatılamadı"_s;
         QTest::newRow("never answers") << QByteArray("exec cat >/dev/null") << false << u"VPN bileşeni yanıt vermedi"_s;
         QTest::newRow("missing") << QByteArray() << false << u"VPN bileşeni bulunamadı"_s;
     }
@@ -212,10 +213,10 @@ private slots:
     {
         QTemporaryDir dir;
         const QString record = dir.filePath(u"record"_s);
-        const QString engine = scriptEngine(
-            dir, u"engine"_s,
-            "printf '%s\\n' \"$@\" \"$ZENVIO_TUNNEL_USER\" \"$ZENVIO_TUNNEL_PASS\" > '" + record.toUtf8() +
-                "'\necho 'READY 4242'\nexec cat >/dev/null");
+        const QString engine =
+            scriptEngine(dir, u"engine"_s,
+                         "printf '%s\\n' \"$@\" \"$ZENVIO_TUNNEL_USER\" \"$ZENVIO_TUNNEL_PASS\" > '" + record.toUtf8() +
+                             "'\necho 'READY 4242'\nexec cat >/dev/null");
         TempStore store;
         VpnService vpn(optionsFor(store, engine));
         QVERIFY(await(vpn.connect(VpnConfig{VpnMode::socks5, u"localhost"_s, 1080, u"bob"_s, u"p w@x"_s, {}})));
@@ -246,7 +247,8 @@ private slots:
         const QByteArray copy = "stat -c %a \"$4\" > '" + seen.toUtf8() + "'\ncat \"$4\" >> '" + seen.toUtf8() + "'\n";
         TempStore store;
         VpnService vpn(optionsFor(store, scriptEngine(dir, u"engine"_s, copy + answer)));
-        const QString text = wgText(u"Address = 10.0.0.2/32"_s, u"PublicKey = %1\nEndpoint = localhost:51820"_s.arg(kPublic));
+        const QString text =
+            wgText(u"Address = 10.0.0.2/32"_s, u"PublicKey = %1\nEndpoint = localhost:51820"_s.arg(kPublic));
         QCOMPARE(await(vpn.connect(VpnConfig{VpnMode::wireguard, {}, 0, {}, {}, text})), connected);
         QCOMPARE(connected ? vpn.proxy() : vpn.error(),
                  connected ? u"127.0.0.1:5151"_s : u"WireGuard anahtarı geçersiz"_s);
@@ -267,12 +269,12 @@ private slots:
         const QString peer = u"PublicKey = %1\nEndpoint = 203.0.113.9:51820"_s.arg(kPublic);
         QTest::newRow("valid") << wgText(u"Address = 10.0.0.2/32"_s, peer)
                                << u"WireGuard tunnels are not available in this build"_s;
-        QTest::newRow("short private key") << wgText(u"Address = 10.0.0.2/32"_s, peer).replace(kPrivate, u"c2hvcnQ="_s)
-                                           << u"PrivateKey"_s;
+        QTest::newRow("short private key")
+            << wgText(u"Address = 10.0.0.2/32"_s, peer).replace(kPrivate, u"c2hvcnQ="_s) << u"PrivateKey"_s;
         QTest::newRow("bad public key") << wgText(u"Address = 10.0.0.2/32"_s, peer).replace(kPublic, u"!!"_s)
                                         << u"PublicKey"_s;
-        QTest::newRow("bad preshared key") << wgText(u"Address = 10.0.0.2/32"_s, peer + u"\nPresharedKey = abc"_s)
-                                           << u"PresharedKey"_s;
+        QTest::newRow("bad preshared key")
+            << wgText(u"Address = 10.0.0.2/32"_s, peer + u"\nPresharedKey = abc"_s) << u"PresharedKey"_s;
         QTest::newRow("no address") << wgText(QString(), peer) << u"Address and a [Peer]"_s;
         QTest::newRow("no endpoint") << wgText(u"Address = 10.0.0.2/32"_s, u"PublicKey = %1"_s.arg(kPublic))
                                      << u"Address and a [Peer]"_s;
@@ -303,7 +305,8 @@ private slots:
     {
         TempStore store;
         VpnService vpn(optionsFor(store, realEngine()));
-        const QString text = wgText(u"Address = 10.0.0.2/32"_s, u"PublicKey = %1\nEndpoint = [2001:db8::1]:51820"_s.arg(kPublic));
+        const QString text =
+            wgText(u"Address = 10.0.0.2/32"_s, u"PublicKey = %1\nEndpoint = [2001:db8::1]:51820"_s.arg(kPublic));
         QVERIFY(!await(vpn.connect(VpnConfig{VpnMode::wireguard, {}, 0, {}, {}, text})));
         QCOMPARE(vpn.state(), VpnState::failed);
         QCOMPARE(vpn.error(), u"WireGuard tunnels are not available in this build"_s);
@@ -331,7 +334,8 @@ private slots:
         await(vpn.init(), 1500ms);
         QCOMPARE(vpn.state(), VpnState::connecting);
         // The factory is in place before the route: requests meanwhile go direct.
-        const auto meanwhile = QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(QUrl(u"http://cdn.example.org/"_s)));
+        const auto meanwhile =
+            QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(QUrl(u"http://cdn.example.org/"_s)));
         QCOMPARE(meanwhile.value(0).type(), QNetworkProxy::NoProxy);
         // Files a crashed run left behind are gone; others stay.
         QCOMPARE(wgFiles(store.dir()), QStringList());

@@ -1,6 +1,5 @@
 #include "support/channel_fixtures.h"
 
-
 namespace test_support {
 
 QByteArray m3uText(const QList<M3uEntry> &entries)

@@ -71,7 +71,7 @@ class TinyProxy : public ProxyProcess
 public:
     struct Options
     {
-        QByteArray user;                 // BasicAuth when not empty
+        QByteArray user; // BasicAuth when not empty
         QByteArray pass;
         std::optional<quint16> upstream; // LoopbackNames for "*.test" names
     };

@@ -42,17 +42,29 @@ private slots:
     {
         QTest::addColumn<int>("playlists");
         QTest::addColumn<bool>("onboarded");
-        QTest::addColumn<QString>("storedActive"); // "" = none stored
-        QTest::addColumn<QString>("expectedRoute"); // "" = the shell stays
+        QTest::addColumn<QString>("storedActive");   // "" = none stored
+        QTest::addColumn<QString>("expectedRoute");  // "" = the shell stays
         QTest::addColumn<QString>("expectedActive"); // "" = none
         QTest::addColumn<bool>("expectedOnboarded");
 
-        QTest::newRow("new user") << 0 << false << "" << "/welcome" << "" << false;
-        QTest::newRow("onboarded without playlists") << 0 << true << "" << "/setup" << "" << true;
-        QTest::newRow("stale active id without playlists") << 0 << true << "100" << "/setup" << "" << true;
-        QTest::newRow("earlier installation") << 2 << false << "" << "" << "100" << true;
-        QTest::newRow("stored active kept") << 3 << true << "300" << "" << "300" << true;
-        QTest::newRow("deleted active id") << 2 << true << "999" << "" << "100" << true;
+        QTest::newRow("new user") << 0 << false << ""
+                                  << "/welcome"
+                                  << "" << false;
+        QTest::newRow("onboarded without playlists") << 0 << true << ""
+                                                     << "/setup"
+                                                     << "" << true;
+        QTest::newRow("stale active id without playlists") << 0 << true << "100"
+                                                           << "/setup"
+                                                           << "" << true;
+        QTest::newRow("earlier installation") << 2 << false << ""
+                                              << ""
+                                              << "100" << true;
+        QTest::newRow("stored active kept") << 3 << true << "300"
+                                            << ""
+                                            << "300" << true;
+        QTest::newRow("deleted active id") << 2 << true << "999"
+                                           << ""
+                                           << "100" << true;
     }
 
     void bootstrap()
@@ -175,7 +187,9 @@ private slots:
         await(db.savePlaylist(makePlaylist(QStringLiteral("100"), QStringLiteral("Bir"))));
         await(db.savePlaylist(makePlaylist(QStringLiteral("200"), QStringLiteral("İki"))));
         bool republished = false;
-        MainShellState::hooks().activePlaylist = [] { return std::optional<Playlist>(makePlaylist(QStringLiteral("200"), QStringLiteral("İki"))); };
+        MainShellState::hooks().activePlaylist = [] {
+            return std::optional<Playlist>(makePlaylist(QStringLiteral("200"), QStringLiteral("İki")));
+        };
         MainShellState::hooks().setActivePlaylist = [&](const Playlist &) { republished = true; };
 
         MainShellState state;

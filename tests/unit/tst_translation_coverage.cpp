@@ -15,9 +15,10 @@ QStringList texts(const QList<LookupLiteral> &literals)
     return out;
 }
 
-const QString kFixtureTable = u"Ana Sayfa\tHome\tStartseite\tAccueil\n"
-                              u"Ayarlar\tSettings\t\tParamètres\n"
-                              u"\"{name}\" güncellendi\t\"{name}\" updated\t„{name}“ aktualisiert\t« {name} » mise à jour\n"_s;
+const QString kFixtureTable =
+    u"Ana Sayfa\tHome\tStartseite\tAccueil\n"
+    u"Ayarlar\tSettings\t\tParamètres\n"
+    u"\"{name}\" güncellendi\t\"{name}\" updated\t„{name}“ aktualisiert\t« {name} » mise à jour\n"_s;
 } // namespace
 
 class TestTranslationCoverage : public QObject
@@ -39,8 +40,8 @@ private slots:
         QTest::newRow("unicode escape") << u"qsTr(\"Yükleniyor\\u2026\")"_s << QStringList{u"Yükleniyor…"_s};
         QTest::newRow("spaces and line break") << u"tx (\n    u\"Ara\")"_s << QStringList{u"Ara"_s};
         QTest::newRow("several on a line") << u"qsTr(\"A\") + qsTr(\"B\")"_s << QStringList{u"A"_s, u"B"_s};
-        QTest::newRow("other names ignored") << u"ctx(\"x\"); obj.tx(\"y\"); I18n::txf(\"z\"); mytx(\"w\")"_s
-                                             << QStringList();
+        QTest::newRow("other names ignored")
+            << u"ctx(\"x\"); obj.tx(\"y\"); I18n::txf(\"z\"); mytx(\"w\")"_s << QStringList();
         QTest::newRow("variables ignored") << u"tx(message); qsTr(label)"_s << QStringList();
     }
 
@@ -69,8 +70,8 @@ private slots:
                                      << QStringList{u"src.qml:1: \"Canlı TV\" has no row"_s};
         QTest::newRow("German missing") << u"\n tx(u\"Ayarlar\"_s)"_s
                                         << QStringList{u"src.qml:2: \"Ayarlar\" has no \"de\" text"_s};
-        QTest::newRow("near miss is missing") << u"qsTr(\"Ana sayfa\")"_s
-                                              << QStringList{u"src.qml:1: \"Ana sayfa\" has no row"_s};
+        QTest::newRow("near miss is missing")
+            << u"qsTr(\"Ana sayfa\")"_s << QStringList{u"src.qml:1: \"Ana sayfa\" has no row"_s};
     }
 
     void fixtureVerdicts()

@@ -37,14 +37,14 @@ private slots:
             << u"# header\n\nAna\tHome\tStart\tAccueil\n  \t\t\t\n"_s << plain << 2 << 0;
         QTest::newRow("escapes") << u"a\\tb\tline\\nbreak\tback\\\\slash\t\\#hash"_s
                                  << QStringList{u"a\tb"_s, u"line\nbreak"_s, u"back\\slash"_s, u"#hash"_s} << 1 << 0;
-        QTest::newRow("unknown escape kept") << u"a\\xb\tc\\\td\te"_s
-                                             << QStringList{u"a\\xb"_s, u"c\\"_s, u"d"_s, u"e"_s} << 1 << 0;
-        QTest::newRow("quotes are literal") << u"\"{name}\" güncellendi\t\"{name}\" updated\t„{name}“\t« {name} »"_s
-                                            << QStringList{u"\"{name}\" güncellendi"_s, u"\"{name}\" updated"_s,
-                                                           u"„{name}“"_s, u"« {name} »"_s}
-                                            << 1 << 0;
-        QTest::newRow("empty column kept empty") << u"Ana\tHome\t\tAccueil"_s
-                                                 << QStringList{u"Ana"_s, u"Home"_s, QString(), u"Accueil"_s} << 1 << 0;
+        QTest::newRow("unknown escape kept")
+            << u"a\\xb\tc\\\td\te"_s << QStringList{u"a\\xb"_s, u"c\\"_s, u"d"_s, u"e"_s} << 1 << 0;
+        QTest::newRow("quotes are literal")
+            << u"\"{name}\" güncellendi\t\"{name}\" updated\t„{name}“\t« {name} »"_s
+            << QStringList{u"\"{name}\" güncellendi"_s, u"\"{name}\" updated"_s, u"„{name}“"_s, u"« {name} »"_s} << 1
+            << 0;
+        QTest::newRow("empty column kept empty")
+            << u"Ana\tHome\t\tAccueil"_s << QStringList{u"Ana"_s, u"Home"_s, QString(), u"Accueil"_s} << 1 << 0;
         QTest::newRow("too few fields") << u"Ana\tHome\tStart\nBir\tOne\tEins\tUn"_s
                                         << QStringList{u"Bir"_s, u"One"_s, u"Eins"_s, u"Un"_s} << 1 << 1;
         QTest::newRow("too many fields") << u"Ana\tHome\tStart\tAccueil\tx"_s << QStringList() << 0 << 1;
@@ -121,9 +121,9 @@ private slots:
     void builtInTableHoldsFixedRows_data()
     {
         QTest::addColumn<QStringList>("row");
-        QTest::newRow("PIN") << QStringList{u"+18 kategoriler PIN ile korunur"_s, u"18+ categories are protected by a PIN"_s,
-                                            u"18+-Kategorien sind per PIN geschützt"_s,
-                                            u"Les catégories 18+ sont protégées par un code PIN"_s};
+        QTest::newRow("PIN") << QStringList{
+            u"+18 kategoriler PIN ile korunur"_s, u"18+ categories are protected by a PIN"_s,
+            u"18+-Kategorien sind per PIN geschützt"_s, u"Les catégories 18+ sont protégées par un code PIN"_s};
         QTest::newRow("home") << QStringList{u"Ana Sayfa"_s, u"Home"_s, u"Startseite"_s, u"Accueil"_s};
         QTest::newRow("subtitles") << QStringList{u"Altyazı"_s, u"Subtitles"_s, u"Untertitel"_s, u"Sous-titres"_s};
         QTest::newRow("smart picks") << QStringList{u"Akıllı öneri"_s, u"Smart picks"_s, u"Smarte Tipps"_s,
@@ -134,9 +134,8 @@ private slots:
     {
         QFETCH(QStringList, row);
         const auto &rows = TranslationTable::builtIn().rows;
-        const auto it = std::find_if(rows.begin(), rows.end(), [&row](const TranslationRow &r) {
-            return r.texts[0] == row.first();
-        });
+        const auto it = std::find_if(rows.begin(), rows.end(),
+                                     [&row](const TranslationRow &r) { return r.texts[0] == row.first(); });
         QVERIFY(it != rows.end());
         QCOMPARE(QStringList(it->texts.begin(), it->texts.end()), row);
     }

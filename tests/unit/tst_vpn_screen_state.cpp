@@ -43,11 +43,12 @@ private slots:
         QTest::newRow("socks5 with credentials")
             << u"socks5://alice:p%40ss@10.0.0.5:1080"_s << int(VpnScreenState::Socks5)
             << QStringList{u"10.0.0.5"_s, u"1080"_s, u"alice"_s, u"p@ss"_s};
-        QTest::newRow("socks5h, any case, blanks") << u"  SOCKS5H://proxy.example.net:9050  "_s
-                                                   << int(VpnScreenState::Socks5)
-                                                   << QStringList{u"proxy.example.net"_s, u"9050"_s, u"olduser"_s, u"oldpass"_s};
-        QTest::newRow("http with trailing slash") << u"http://proxy.example.net:8080/"_s << int(VpnScreenState::Http)
-                                                  << QStringList{u"proxy.example.net"_s, u"8080"_s, u"olduser"_s, u"oldpass"_s};
+        QTest::newRow("socks5h, any case, blanks")
+            << u"  SOCKS5H://proxy.example.net:9050  "_s << int(VpnScreenState::Socks5)
+            << QStringList{u"proxy.example.net"_s, u"9050"_s, u"olduser"_s, u"oldpass"_s};
+        QTest::newRow("http with trailing slash")
+            << u"http://proxy.example.net:8080/"_s << int(VpnScreenState::Http)
+            << QStringList{u"proxy.example.net"_s, u"8080"_s, u"olduser"_s, u"oldpass"_s};
         QTest::newRow("https, empty password") << u"https://bob:@p.example:443"_s << int(VpnScreenState::Http)
                                                << QStringList{u"p.example"_s, u"443"_s, u"bob"_s, QString()};
         QTest::newRow("path after the port stays typed")
@@ -91,14 +92,16 @@ private slots:
         const QString badWg = u"Geçerli bir WireGuard yapılandırması girin"_s;
         const QString wg = u"[Interface]\nAddress = 10.0.0.2/32\n[Peer]\nEndpoint = 1.2.3.4:51820"_s;
         QTest::newRow("http") << int(VpnScreenState::Http) << u" proxy.example.net "_s << u" 8080 "_s << QString()
-                              << QString() << VpnConfig{VpnMode::http, u"proxy.example.net"_s, 8080, u"bob"_s, u" pw "_s, {}};
-        QTest::newRow("port 0") << int(VpnScreenState::Http) << u"h"_s << u"0"_s << QString() << noServer << VpnConfig{};
+                              << QString()
+                              << VpnConfig{VpnMode::http, u"proxy.example.net"_s, 8080, u"bob"_s, u" pw "_s, {}};
+        QTest::newRow("port 0") << int(VpnScreenState::Http) << u"h"_s << u"0"_s << QString() << noServer
+                                << VpnConfig{};
         QTest::newRow("port 70000") << int(VpnScreenState::Socks5) << u"h"_s << u"70000"_s << QString() << noServer
                                     << VpnConfig{};
         QTest::newRow("port 65535") << int(VpnScreenState::Socks5) << u"h"_s << u"65535"_s << QString() << QString()
                                     << VpnConfig{VpnMode::socks5, u"h"_s, 65535, u"bob"_s, u" pw "_s, {}};
-        QTest::newRow("port not a number") << int(VpnScreenState::Socks5) << u"h"_s << u"80a"_s << QString()
-                                           << noServer << VpnConfig{};
+        QTest::newRow("port not a number")
+            << int(VpnScreenState::Socks5) << u"h"_s << u"80a"_s << QString() << noServer << VpnConfig{};
         QTest::newRow("blank host") << int(VpnScreenState::Http) << u"   "_s << u"80"_s << QString() << noServer
                                     << VpnConfig{};
         QTest::newRow("wireguard") << int(VpnScreenState::WireGuard) << u"h"_s << u"12x"_s << u"\n"_s + wg + u"\n\n"_s

@@ -60,10 +60,10 @@ private slots:
         QTest::newRow("at in the password") << u"alice"_s << u"p@ss"_s << u"http://cdn.example.org/"_s << bare;
         QTest::newRow("localhost direct") << u"alice"_s << u"pw"_s << u"http://localhost:8080/x"_s << u"DIRECT"_s;
         QTest::newRow("loopback direct") << u"alice"_s << u"pw"_s << u"http://127.0.0.1:9/x"_s << u"DIRECT"_s;
-        QTest::newRow("panel direct, any case") << u"alice"_s << u"pw"_s << u"https://PANEL.example.com/zenviopanel/"_s
-                                                << u"DIRECT"_s;
-        QTest::newRow("panel's neighbour proxied") << QString() << QString() << u"https://cdn.panel.example.com/"_s
-                                                   << bare;
+        QTest::newRow("panel direct, any case")
+            << u"alice"_s << u"pw"_s << u"https://PANEL.example.com/zenviopanel/"_s << u"DIRECT"_s;
+        QTest::newRow("panel's neighbour proxied")
+            << QString() << QString() << u"https://cdn.panel.example.com/"_s << bare;
     }
 
     void findProxy()
@@ -100,7 +100,8 @@ private slots:
         const auto routed = QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(QUrl(u"http://cdn.example.org/"_s)));
         QCOMPARE(routed.value(0).type(), QNetworkProxy::HttpProxy);
         QCOMPARE(routed.value(0).port(), quint16(3128));
-        const auto panel = QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(QUrl(u"https://panel.example.com/"_s)));
+        const auto panel =
+            QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(QUrl(u"https://panel.example.com/"_s)));
         QCOMPARE(panel.value(0).type(), QNetworkProxy::NoProxy);
         // Plain sockets of the process are not HTTP requests and stay direct.
         const auto socket = QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(u"cdn.example.org"_s, 443));
@@ -120,9 +121,10 @@ private slots:
         QTest::newRow("no route") << false << QString() << QString() << QString();
         QTest::newRow("no credentials") << true << QString() << QString() << u"http://proxy.example.net:3128"_s;
         QTest::newRow("plain") << true << u"alice"_s << u"pw"_s << u"http://alice:pw@proxy.example.net:3128"_s;
-        QTest::newRow("reserved characters")
-            << true << u"alice@corp"_s << u"p@ss:w/rd %"_s << u"http://alice%40corp:p%40ss%3Aw%2Frd%20%25@proxy.example.net:3128"_s;
-        QTest::newRow("non-ASCII") << true << u"çağrı"_s << u"ş"_s << u"http://%C3%A7a%C4%9Fr%C4%B1:%C5%9F@proxy.example.net:3128"_s;
+        QTest::newRow("reserved characters") << true << u"alice@corp"_s << u"p@ss:w/rd %"_s
+                                             << u"http://alice%40corp:p%40ss%3Aw%2Frd%20%25@proxy.example.net:3128"_s;
+        QTest::newRow("non-ASCII") << true << u"çağrı"_s << u"ş"_s
+                                   << u"http://%C3%A7a%C4%9Fr%C4%B1:%C5%9F@proxy.example.net:3128"_s;
     }
 
     void mpvProxy()
@@ -186,7 +188,8 @@ private slots:
             await(vpn.save(config));
         }
         const QString raw = store.db().getString(StoreKeys::vpnConfig).value_or(QString());
-        const QString head = u"{\"mode\":\"wireguard\",\"host\":\"h\",\"port\":51820,\"user\":\"alice\",\"pass\":\"zsb1:"_s;
+        const QString head =
+            u"{\"mode\":\"wireguard\",\"host\":\"h\",\"port\":51820,\"user\":\"alice\",\"pass\":\"zsb1:"_s;
         QVERIFY(raw.startsWith(head));
         QVERIFY(!raw.contains(u"hunter2"_s));
         QVERIFY(!raw.contains(u"PrivateKey"_s));
@@ -199,8 +202,9 @@ private slots:
     void clearSecretsStoredEarlierStillRead()
     {
         TempStore store;
-        await(store.db().setString(StoreKeys::vpnConfig,
-                                   uR"({"mode":"http","host":"h","port":8080,"user":"u","pass":"old-clear","wg":""})"_s));
+        await(
+            store.db().setString(StoreKeys::vpnConfig,
+                                 uR"({"mode":"http","host":"h","port":8080,"user":"u","pass":"old-clear","wg":""})"_s));
         VpnService vpn(optionsFor(store));
         QCOMPARE(vpn.config().pass, u"old-clear"_s);
     }
@@ -211,11 +215,11 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("name to IPv4") << u"[Peer]\nEndpoint = localhost:51820\nAllowedIPs = 0.0.0.0/0"_s
                                       << u"[Peer]\nEndpoint = 127.0.0.1:51820\nAllowedIPs = 0.0.0.0/0"_s;
-        QTest::newRow("any case, trailing blanks dropped") << u"  endpoint=LOCALHOST:1 \t\nx"_s
-                                                           << u"  endpoint=127.0.0.1:1\nx"_s;
+        QTest::newRow("any case, trailing blanks dropped")
+            << u"  endpoint=LOCALHOST:1 \t\nx"_s << u"  endpoint=127.0.0.1:1\nx"_s;
         QTest::newRow("IPv4 kept") << u"Endpoint = 203.0.113.9:51820"_s << u"Endpoint = 203.0.113.9:51820"_s;
-        QTest::newRow("bracketed IPv6 kept") << u"Endpoint = [2001:db8::1]:51820\n"_s
-                                             << u"Endpoint = [2001:db8::1]:51820\n"_s;
+        QTest::newRow("bracketed IPv6 kept")
+            << u"Endpoint = [2001:db8::1]:51820\n"_s << u"Endpoint = [2001:db8::1]:51820\n"_s;
         QTest::newRow("other lines untouched") << u"# Endpoint = localhost:1\nEndpointX = localhost:2\n"_s
                                                << u"# Endpoint = localhost:1\nEndpointX = localhost:2\n"_s;
     }
@@ -279,16 +283,16 @@ private slots:
     {
         QTest::addColumn<VpnConfig>("config");
         QTest::addColumn<QString>("error");
-        QTest::newRow("http without host") << VpnConfig{VpnMode::http, {}, 8080, {}, {}, {}}
-                                           << u"Sunucu adresi ve port gerekli"_s;
-        QTest::newRow("http without port") << VpnConfig{VpnMode::http, u"h"_s, 0, {}, {}, {}}
-                                           << u"Sunucu adresi ve port gerekli"_s;
-        QTest::newRow("socks5 without port") << VpnConfig{VpnMode::socks5, u"h"_s, 0, {}, {}, {}}
-                                             << u"Sunucu adresi ve port gerekli"_s;
+        QTest::newRow("http without host")
+            << VpnConfig{VpnMode::http, {}, 8080, {}, {}, {}} << u"Sunucu adresi ve port gerekli"_s;
+        QTest::newRow("http without port")
+            << VpnConfig{VpnMode::http, u"h"_s, 0, {}, {}, {}} << u"Sunucu adresi ve port gerekli"_s;
+        QTest::newRow("socks5 without port")
+            << VpnConfig{VpnMode::socks5, u"h"_s, 0, {}, {}, {}} << u"Sunucu adresi ve port gerekli"_s;
         QTest::newRow("socks5 unresolvable") << VpnConfig{VpnMode::socks5, u"nowhere.invalid"_s, 1080, {}, {}, {}}
                                              << u"nowhere.invalid adresi çözülemedi"_s;
-        QTest::newRow("socks5 without engine") << VpnConfig{VpnMode::socks5, u"127.0.0.1"_s, 1080, {}, {}, {}}
-                                               << u"VPN bileşeni bulunamadı"_s;
+        QTest::newRow("socks5 without engine")
+            << VpnConfig{VpnMode::socks5, u"127.0.0.1"_s, 1080, {}, {}, {}} << u"VPN bileşeni bulunamadı"_s;
         QTest::newRow("wireguard without peer")
             << VpnConfig{VpnMode::wireguard, {}, 0, {}, {}, u"[Interface]\nAddress = 10.0.0.2/32\n"_s}
             << u"Geçerli bir WireGuard yapılandırması girin"_s;

@@ -18,10 +18,7 @@ class TestWelcomeScreenState : public QObject
 
 private slots:
     void init() { I18n::setLang(QStringLiteral("tr")); }
-    void cleanup()
-    {
-        WelcomeScreenState::setMiniOnExitHook() = nullptr;
-    }
+    void cleanup() { WelcomeScreenState::setMiniOnExitHook() = nullptr; }
 
     void choicesStartFromTheirOwners_data()
     {
@@ -116,10 +113,14 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<bool>("stored");
-        QTest::newRow("English") << "en" << "en" << true;
-        QTest::newRow("French") << "fr" << "fr" << true;
-        QTest::newRow("not an application language") << "es" << "tr" << false;
-        QTest::newRow("the current one") << "tr" << "tr" << false;
+        QTest::newRow("English") << "en"
+                                 << "en" << true;
+        QTest::newRow("French") << "fr"
+                                << "fr" << true;
+        QTest::newRow("not an application language") << "es"
+                                                     << "tr" << false;
+        QTest::newRow("the current one") << "tr"
+                                         << "tr" << false;
     }
 
     void chooseLanguage()

@@ -86,7 +86,8 @@ void runSocks5(const QStringList &args)
     auto *probe = new Socks5Connector(upstream, std::nullopt, qApp);
     auto *limit = new QTimer(qApp);
     limit->setSingleShot(true);
-    QObject::connect(limit, &QTimer::timeout, qApp, [] { failAndExit(QStringLiteral("SOCKS5 server did not answer")); });
+    QObject::connect(limit, &QTimer::timeout, qApp,
+                     [] { failAndExit(QStringLiteral("SOCKS5 server did not answer")); });
     QObject::connect(probe, &Socks5Connector::failed, qApp, [](const QString &reason) { failAndExit(reason); });
     QObject::connect(probe, &Socks5Connector::ready, qApp, [probe, limit, upstream] {
         limit->stop();

@@ -10,7 +10,7 @@ namespace {
 
 struct Section
 {
-    QString name; // lower case, without brackets
+    QString name;                               // lower case, without brackets
     QList<std::pair<QString, QString>> entries; // lower-case key, value
 
     [[nodiscard]] std::optional<QString> value(const QString &key) const
@@ -25,8 +25,8 @@ struct Section
 
 bool isKey(const QString &value)
 {
-    const auto decoded = QByteArray::fromBase64Encoding(value.trimmed().toLatin1(),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded =
+        QByteArray::fromBase64Encoding(value.trimmed().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     return decoded && decoded.decoded.size() == 32;
 }
 
