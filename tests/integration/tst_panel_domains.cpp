@@ -3,6 +3,7 @@
 #include "services/store_keys.h"
 #include "support/await.h"
 #include "support/fake_panel.h"
+#include "support/playlist_fixtures.h"
 #include "support/temp_store.h"
 
 #include <QNetworkAccessManager>
@@ -12,35 +13,14 @@ using test_support::await;
 using test_support::FakePanel;
 using test_support::FakeRequest;
 using test_support::FakeResponse;
+using test_support::m3uLink;
 using test_support::TempStore;
 using test_support::TestTls;
+using test_support::xtreamAccount;
 
 namespace {
 
 const QString kDomain = QStringLiteral("domain.php");
-
-Playlist xtream(const QString &id, const QString &host)
-{
-    Playlist p;
-    p.id = id;
-    p.name = id;
-    p.type = PlaylistType::xtream;
-    p.xtreamHost = host;
-    p.xtreamUsername = QStringLiteral("u");
-    p.xtreamPassword = QStringLiteral("p");
-    p.createdAt = QDateTime::fromMSecsSinceEpoch(1, Qt::UTC);
-    return p;
-}
-
-Playlist m3u(const QString &id, const QString &url)
-{
-    Playlist p;
-    p.id = id;
-    p.name = id;
-    p.m3uUrl = url;
-    p.createdAt = QDateTime::fromMSecsSinceEpoch(1, Qt::UTC);
-    return p;
-}
 
 } // namespace
 
@@ -101,11 +81,11 @@ void TstPanelDomains::answersBindMoveAndAreAskedOnce()
     });
     await(service().bindPlaylist(QStringLiteral("x"), QStringLiteral("OTHER")));
     const QList<Playlist> lists{
-        xtream(QStringLiteral("p1"), QStringLiteral("http://LINE.old.tv:8080")),
-        m3u(QStringLiteral("p2"), QStringLiteral("http://other.com/get.php?type=m3u")),
-        m3u(QStringLiteral("p3"), QStringLiteral("https://line.old.tv/list.m3u")),
-        xtream(QStringLiteral("p4"), QStringLiteral("http://192.168.1.9:8080")),
-        m3u(QStringLiteral("p5"), QStringLiteral("http://localhost/list.m3u")),
+        xtreamAccount(QStringLiteral("p1"), QStringLiteral("p1"), QStringLiteral("http://LINE.old.tv:8080")),
+        m3uLink(QStringLiteral("p2"), QStringLiteral("http://other.com/get.php?type=m3u")),
+        m3uLink(QStringLiteral("p3"), QStringLiteral("https://line.old.tv/list.m3u")),
+        xtreamAccount(QStringLiteral("p4"), QStringLiteral("p4"), QStringLiteral("http://192.168.1.9:8080")),
+        m3uLink(QStringLiteral("p5"), QStringLiteral("http://localhost/list.m3u")),
     };
     await(service().syncDomains(lists));
 
@@ -120,7 +100,7 @@ void TstPanelDomains::answersBindMoveAndAreAskedOnce()
 
     // Both hosts answered: neither is asked again in this process, whatever the playlists.
     await(service().syncDomains(lists +
-                                QList<Playlist>{m3u(QStringLiteral("p6"), QStringLiteral("http://fresh.net/x"))}));
+                                QList<Playlist>{m3uLink(QStringLiteral("p6"), QStringLiteral("http://fresh.net/x"))}));
     QCOMPARE(askedHosts(),
              (QStringList{QStringLiteral("line.old.tv"), QStringLiteral("other.com"), QStringLiteral("fresh.net")}));
 }
@@ -132,9 +112,10 @@ void TstPanelDomains::notFoundUnbindsOnlyEmptyPools()
     await(service().bindPlaylist(QStringLiteral("empty"), QStringLiteral("EMPTY")));
     await(service().bindPlaylist(QStringLiteral("full"), QStringLiteral("FULL")));
     await(service().bindPlaylist(QStringLiteral("elsewhere"), QStringLiteral("EMPTY")));
-    await(service().syncDomains({xtream(QStringLiteral("empty"), QStringLiteral("http://a.example.com")),
-                                 xtream(QStringLiteral("full"), QStringLiteral("http://a.example.com:81")),
-                                 xtream(QStringLiteral("plain"), QStringLiteral("http://a.example.com"))}));
+    await(service().syncDomains(
+        {xtreamAccount(QStringLiteral("empty"), QStringLiteral("empty"), QStringLiteral("http://a.example.com")),
+         xtreamAccount(QStringLiteral("full"), QStringLiteral("full"), QStringLiteral("http://a.example.com:81")),
+         xtreamAccount(QStringLiteral("plain"), QStringLiteral("plain"), QStringLiteral("http://a.example.com"))}));
     QCOMPARE(askedHosts(), QStringList{QStringLiteral("a.example.com")});
     // Only playlists of the asked host, and only those whose pool has no servers.
     QCOMPARE(stored(StoreKeys::playlistPools), QStringLiteral(R"({"full":"FULL","elsewhere":"EMPTY"})"));
@@ -153,10 +134,10 @@ void TstPanelDomains::failedHostsAreAskedAgain()
             return FakeResponse::text("<html>", "text/html");
         return FakeResponse::json(R"({"code":"OK","servers":["http://ok1"]})");
     });
-    const QList<Playlist> lists{m3u(QStringLiteral("d"), QStringLiteral("http://down.com/l.m3u")),
-                                m3u(QStringLiteral("s"), QStringLiteral("http://slow.com/l.m3u")),
-                                m3u(QStringLiteral("g"), QStringLiteral("http://garbled.com/l.m3u")),
-                                m3u(QStringLiteral("o"), QStringLiteral("http://ok.com/l.m3u"))};
+    const QList<Playlist> lists{m3uLink(QStringLiteral("d"), QStringLiteral("http://down.com/l.m3u")),
+                                m3uLink(QStringLiteral("s"), QStringLiteral("http://slow.com/l.m3u")),
+                                m3uLink(QStringLiteral("g"), QStringLiteral("http://garbled.com/l.m3u")),
+                                m3uLink(QStringLiteral("o"), QStringLiteral("http://ok.com/l.m3u"))};
     await(service().syncDomains(lists));
     QCOMPARE(service().poolCodeOf(QStringLiteral("o")), QStringLiteral("OK"));
     QCOMPARE(service().poolCodeOf(QStringLiteral("d")), std::nullopt);
@@ -182,20 +163,20 @@ void TstPanelDomains::movesFollowEachOther()
 
     movedFrom = QStringLiteral("a.com");
     movedTo = QStringLiteral("b.com");
-    await(service().syncDomains({m3u(QStringLiteral("1"), QStringLiteral("http://a.com/l"))}));
+    await(service().syncDomains({m3uLink(QStringLiteral("1"), QStringLiteral("http://a.com/l"))}));
     QCOMPARE(stored(StoreKeys::domainMoves), QStringLiteral(R"({"z.com":"b.com","a.com":"b.com"})"));
 
     // Moving back cancels the entry that would send a.com away again.
     movedFrom = QStringLiteral("b.com");
     movedTo = QStringLiteral("a.com");
-    await(service().syncDomains({m3u(QStringLiteral("2"), QStringLiteral("http://b.com/l"))}));
+    await(service().syncDomains({m3uLink(QStringLiteral("2"), QStringLiteral("http://b.com/l"))}));
     QCOMPARE(stored(StoreKeys::domainMoves), QStringLiteral(R"({"z.com":"a.com","b.com":"a.com"})"));
     QCOMPARE(service().moveUrl(QStringLiteral("http://cdn.z.com:8080/live/1.ts")),
              QStringLiteral("http://cdn.a.com:8080/live/1.ts"));
 
     // A move onto itself changes nothing.
     movedFrom = movedTo = QStringLiteral("c.com");
-    await(service().syncDomains({m3u(QStringLiteral("3"), QStringLiteral("http://c.com/l"))}));
+    await(service().syncDomains({m3uLink(QStringLiteral("3"), QStringLiteral("http://c.com/l"))}));
     QCOMPARE(stored(StoreKeys::domainMoves), QStringLiteral(R"({"z.com":"a.com","b.com":"a.com"})"));
     QCOMPARE(stored(StoreKeys::playlistPools), QStringLiteral(R"({"1":"P","2":"P","3":"P"})"));
 }

@@ -4,6 +4,7 @@
 #include "services/panel_service.h"
 #include "services/store_keys.h"
 #include "support/await.h"
+#include "support/playlist_fixtures.h"
 #include "support/temp_store.h"
 #include "utils/ordered_string_map.h"
 
@@ -13,32 +14,11 @@
 #include <memory>
 
 using test_support::await;
+using test_support::m3uLink;
 using test_support::TempStore;
+using test_support::xtreamAccount;
 
 namespace {
-
-Playlist xtream(const QString &id, const QString &name, const QString &host)
-{
-    Playlist p;
-    p.id = id;
-    p.name = name;
-    p.type = PlaylistType::xtream;
-    p.xtreamHost = host;
-    p.xtreamUsername = QStringLiteral("u");
-    p.xtreamPassword = QStringLiteral("p");
-    p.createdAt = QDateTime::fromMSecsSinceEpoch(1, Qt::UTC);
-    return p;
-}
-
-Playlist m3u(const QString &id, const QString &url)
-{
-    Playlist p;
-    p.id = id;
-    p.name = id;
-    p.m3uUrl = url;
-    p.createdAt = QDateTime::fromMSecsSinceEpoch(1, Qt::UTC);
-    return p;
-}
 
 QStringList idsOf(const QList<Playlist> &playlists)
 {
@@ -88,9 +68,9 @@ void TstPanelShellWork::movedPlaylistsAreReplacedInPlace()
     OrderedStringMap moves;
     moves.insert(QStringLiteral("old.example"), QStringLiteral("new.example"));
     await(m_store->db().setString(StoreKeys::domainMoves, moves.toJson()));
-    store(xtream(QStringLiteral("a"), QStringLiteral("old.example"), QStringLiteral("http://old.example:8080")));
-    store(xtream(QStringLiteral("b"), QStringLiteral("Mine"), QStringLiteral("http://other.example")));
-    store(m3u(QStringLiteral("c"), QStringLiteral("http://tv.old.example/get.php?x=1")));
+    store(xtreamAccount(QStringLiteral("a"), QStringLiteral("old.example"), QStringLiteral("http://old.example:8080")));
+    store(xtreamAccount(QStringLiteral("b"), QStringLiteral("Mine"), QStringLiteral("http://other.example")));
+    store(m3uLink(QStringLiteral("c"), QStringLiteral("http://tv.old.example/get.php?x=1")));
     PlaylistsNotifier playlists(m_store->db());
     QSignalSpy changed(&playlists, &PlaylistsNotifier::playlistsChanged);
 
@@ -114,7 +94,7 @@ void TstPanelShellWork::movedPlaylistsAreReplacedInPlace()
 
 void TstPanelShellWork::withoutMovesNothingIsWritten()
 {
-    store(xtream(QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("http://old.example")));
+    store(xtreamAccount(QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("http://old.example")));
     PlaylistsNotifier playlists(m_store->db());
     QSignalSpy changed(&playlists, &PlaylistsNotifier::playlistsChanged);
 
