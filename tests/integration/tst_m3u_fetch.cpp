@@ -4,6 +4,7 @@
 #include "support/await.h"
 #include "support/fake_http_server.h"
 #include "support/fake_xtream.h"
+#include "support/quick_timings.h"
 
 #include <QSslConfiguration>
 #include <QTemporaryDir>
@@ -42,12 +43,7 @@ private slots:
     {
         // The fake server's certificate is trusted for the https rows.
         QSslConfiguration::setDefaultConfiguration(test_support::TestTls::clientConfiguration());
-        PatientTimings t;
-        t.slice = 20ms;
-        t.headSilence = 500ms;
-        t.headCap = 2s;
-        t.bodySilence = 500ms;
-        PatientTimings::setCurrent(t);
+        test_support::useQuickPatientTimings();
     }
 
     void httpsFailureFallsBackToHttp()

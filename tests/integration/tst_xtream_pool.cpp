@@ -7,6 +7,7 @@
 #include "support/await.h"
 #include "support/fake_panel.h"
 #include "support/fake_xtream.h"
+#include "support/quick_timings.h"
 #include "support/temp_store.h"
 
 #include <QJsonObject>
@@ -90,15 +91,7 @@ class TstXtreamPool : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        PatientTimings t;
-        t.slice = 20ms;
-        t.headSilence = 500ms;
-        t.headCap = 2s;
-        t.bodySilence = 500ms;
-        PatientTimings::setCurrent(t);
-    }
+    void initTestCase() { test_support::useQuickPatientTimings(); }
     void init();
     void cleanup();
 

@@ -4,6 +4,7 @@
 #include "services/xtream_service.h"
 #include "support/await.h"
 #include "support/fake_xtream.h"
+#include "support/quick_timings.h"
 
 #include <QJsonObject>
 #include <QLoggingCategory>
@@ -81,15 +82,7 @@ class TstXtreamService : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        PatientTimings t;
-        t.slice = 20ms;
-        t.headSilence = 500ms;
-        t.headCap = 2s;
-        t.bodySilence = 500ms;
-        PatientTimings::setCurrent(t);
-    }
+    void initTestCase() { test_support::useQuickPatientTimings(); }
 
     void requestAddresses();
     void userInfo_data();
