@@ -9,6 +9,7 @@
 #include "screens/playlist_actions.h"
 #include "services/database_service.h"
 #include "services/panel_service.h"
+#include "services/player_service.h"
 #include "services/vpn_service.h"
 #include "utils/log.h"
 #include "widgets/app_locale.h"
@@ -118,7 +119,14 @@ QCoro::Task<void> startApplication(QQmlApplicationEngine &engine)
     //    in the background and reports on the VPN screen).
     co_await VpnService::instance().init();
 
-    // 5. The player engine joins here as its service arrives.
+    // 5. The player: the main engine with its options and the route's proxy, subscribed to its
+    //    errors and state. Synchronous; the engine holds any stream until the video surface exists.
+    try {
+        PlayerService::instance().initialize();
+    } catch (const std::exception &e) {
+        // The rest of the application still works; every play retries the creation.
+        qCCritical(lcStartup) << "the player engine could not be created:" << e.what();
+    }
 
     connectShellToState();
     connectPlaylistActionsToPanel();

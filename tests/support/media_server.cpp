@@ -42,6 +42,13 @@ bool MediaServer::start()
 void MediaServer::die()
 {
     m_server.close();
+    breakDown();
+    m_broken = false;
+}
+
+void MediaServer::breakDown()
+{
+    m_broken = true;
     for (LiveFeed *live : std::as_const(m_live)) {
         delete live->timer;
         if (live->socket)
@@ -104,6 +111,19 @@ void MediaServer::respond(QTcpSocket *socket, const QByteArray &method, const QS
     if (!headOnly)
         m_requests[path] += 1;
 
+    if (m_broken) {
+        socket->write(header(503, "Service Unavailable", {"Content-Length: 0"}));
+        finish(socket);
+        return;
+    }
+    if (m_acceptLogins && path == QLatin1String("/player_api.php")) {
+        const QByteArray body = R"({"user_info":{"auth":1,"status":"Active"},"server_info":{}})";
+        socket->write(header(200, "OK",
+                             {"Content-Type: application/json", "Content-Length: " + QByteArray::number(body.size())}));
+        socket->write(body);
+        finish(socket);
+        return;
+    }
     static const QRegularExpression route(QStringLiteral("^/(files|live)/([A-Za-z0-9_.-]+)$"));
     const auto match = route.match(path);
     QFile file(m_root.filePath(match.captured(2)));

@@ -20,8 +20,10 @@ namespace test_support {
 //   /files/<name>  the whole file, with byte ranges (seeking players ask for them);
 //   /live/<name>   the file as a live channel: a head start, then paced at liveBytesPerSecond,
 //                  with no length, until die() or the file ends;
+//   /player_api.php  an Xtream login that succeeds, when acceptLogins() is on (failover probes);
 //   anything else  404.
-// die() drops every connection and stops listening, as a crashed server would.
+// die() drops every connection and stops listening, as a crashed server would. breakDown() drops
+// every connection and answers every later request with 503, still counting them.
 class MediaServer : public QObject
 {
     Q_OBJECT
@@ -33,6 +35,8 @@ public:
     // Listens on 127.0.0.1 at an ephemeral port; false when that fails.
     bool start();
     void die();
+    void breakDown();
+    void acceptLogins(bool on) { m_acceptLogins = on; }
 
     [[nodiscard]] QUrl url(const QString &path) const;
     // GET requests seen for a path since start.
@@ -66,6 +70,8 @@ private:
     QHash<QString, int> m_requests;
     qint64 m_liveRate = 64 * 1024;
     std::chrono::milliseconds m_liveHeadStart{2000};
+    bool m_broken = false;
+    bool m_acceptLogins = false;
 };
 
 } // namespace test_support
