@@ -108,9 +108,11 @@ QList<Programme> programmesOf(const LiveChannel &channel, qint64 from, qint64 to
     return out;
 }
 
-QByteArray xmltv(const Catalogue &catalogue, const QString &origin, qint64 from, qint64 to)
+namespace {
+
+void writeXmltv(QByteArray &out, const Catalogue &catalogue, const QString &origin, qint64 from, qint64 to)
 {
-    QByteArray out;
+    // The writer flushes into `out` only when it goes away.
     QXmlStreamWriter xml(&out);
     xml.setAutoFormatting(true);
     xml.writeStartDocument();
@@ -148,6 +150,14 @@ QByteArray xmltv(const Catalogue &catalogue, const QString &origin, qint64 from,
     }
     xml.writeEndElement();
     xml.writeEndDocument();
+}
+
+} // namespace
+
+QByteArray xmltv(const Catalogue &catalogue, const QString &origin, qint64 from, qint64 to)
+{
+    QByteArray out;
+    writeXmltv(out, catalogue, origin, from, to);
     return out;
 }
 

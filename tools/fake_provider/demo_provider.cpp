@@ -179,6 +179,9 @@ void DemoProvider::start()
     panel.log = [this](const QString &line) { log(line); };
     m_panel = std::make_unique<DemoPanel>(panel);
 
+    // Plain HTTP only: a TLS probe of a server (the player tries each server's scheme twin) is
+    // refused at once, as by a server without HTTPS.
+    m_panelServer->setAccept(FakeHttpServer::Accept::PlainOnly);
     m_panelServer->setRecordRequests(false);
     m_panelServer->setFallback([this](const FakeRequest &request) {
         if (request.path.startsWith(QLatin1String("/demo/")) || request.path == QLatin1String("/demo") ||
@@ -187,6 +190,7 @@ void DemoProvider::start()
         return withFault(m_panel->answer(request), fault(QStringLiteral("panel")));
     });
     for (int i = 0; i < 2; ++i) {
+        m_servers.at(i)->setAccept(FakeHttpServer::Accept::PlainOnly);
         m_servers.at(i)->setRecordRequests(false);
         m_servers.at(i)->setFallback([this, i](const FakeRequest &request) {
             return withFault(serve(i, request), fault(QString::fromLatin1(kTargets.at(i + 1))));
