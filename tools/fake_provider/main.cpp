@@ -131,7 +131,9 @@ int main(int argc, char *argv[])
     say(QStringLiteral("  Xtream server 2   %1").arg(provider.serverOrigin(1)));
     say(QStringLiteral("  account           %1 / %2      provider code  %3")
             .arg(options.username, options.password, options.poolCode));
-    say(QStringLiteral("  M3U link          %1").arg(provider.m3uUrl(0)));
+    say(QStringLiteral("  M3U link          %1/playlist/%2/%3/m3u_plus")
+            .arg(provider.serverOrigin(0), options.username, options.password));
+    say(QStringLiteral("  get.php link      %1   (read as the Xtream account)").arg(provider.m3uUrl(0)));
     say(QStringLiteral("  media cache       %1 (%2 files to make%3)")
             .arg(QDir(options.cacheDir).filePath(QStringLiteral("media")))
             .arg(toMake)
