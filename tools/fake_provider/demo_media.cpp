@@ -241,7 +241,7 @@ void MediaCache::declare(const QString &key, Job job, const QString &extension)
     hash.addData(job.subtitles.toUtf8());
     job.file = key + u'-' + QString::fromLatin1(hash.result().toHex().left(10)) + u'.' + extension;
     job.ready = m_dir.exists(job.file);
-    m_jobs.insert(key, std::move(job));
+    m_jobs.insert(key, job);
 }
 
 void MediaCache::makeAll()
