@@ -340,8 +340,8 @@ void TstDemoProvider::guideCoversADayWithoutGaps()
     QCOMPARE(programmes.size(), guided);
     for (auto it = programmes.cbegin(); it != programmes.cend(); ++it) {
         const auto &list = it.value();
-        QVERIFY2(list.first().first <= now - 6 * 3600 + 60, qPrintable(it.key()));
-        QVERIFY2(list.last().second >= now + 18 * 3600 - 60, qPrintable(it.key()));
+        QVERIFY2(list.first().first <= now - 6LL * 3600 + 60, qPrintable(it.key()));
+        QVERIFY2(list.last().second >= now + 18LL * 3600 - 60, qPrintable(it.key()));
         for (int i = 1; i < list.size(); ++i)
             QCOMPARE(list.at(i).first, list.at(i - 1).second); // back to back
     }
@@ -394,7 +394,7 @@ void TstDemoProvider::liveLoopRunsOnWithoutTimestampJumps()
         // No jump at the seams: no step is longer than the longest one inside the file.
         QVERIFY2(largestStep <= largestInFile,
                  qPrintable(QStringLiteral("%1 > %2").arg(largestStep).arg(largestInFile)));
-        QVERIFY(pts.last() - pts.first() > 3 * 90 * demo::MediaCache::kLoopLength.count() - 90000);
+        QVERIFY(pts.last() - pts.first() > 3LL * 90 * demo::MediaCache::kLoopLength.count() - 90000);
     }
 }
 
@@ -552,13 +552,13 @@ void TstDemoProvider::panelAnswersWhatThePlayerReads()
     QCOMPARE(beat.value(QStringLiteral("blocked")), QJsonValue(false));
     QCOMPARE(beat.value(QStringLiteral("pool")).toObject().value(QStringLiteral("servers")).toArray().size(), 2);
     QSet<QString> styles;
-    for (const QJsonValue &n : beat.value(QStringLiteral("notifications")).toArray()) {
+    for (const auto &n : beat.value(QStringLiteral("notifications")).toArray()) {
         QVERIFY(n.toObject().value(QStringLiteral("id")).isDouble());
         styles.insert(n.toObject().value(QStringLiteral("style")).toString());
     }
     QCOMPARE(styles, (QSet<QString>{QStringLiteral("popup"), QStringLiteral("banner")}));
     QSet<QString> placements;
-    for (const QJsonValue &a : beat.value(QStringLiteral("ads")).toArray()) {
+    for (const auto &a : beat.value(QStringLiteral("ads")).toArray()) {
         const QJsonObject ad = a.toObject();
         QVERIFY(ad.value(QStringLiteral("id")).isDouble());
         placements.insert(ad.value(QStringLiteral("placement")).toString());
@@ -577,7 +577,7 @@ void TstDemoProvider::panelAnswersWhatThePlayerReads()
         jsonOf(get(QUrl(m_provider->panelOrigin() + QStringLiteral("/zenviopanel/api/legal.php?lang=en"))));
     const QJsonArray pages = index.value(QStringLiteral("pages")).toArray();
     QCOMPARE(pages.size(), 4);
-    for (const QJsonValue &p : pages) {
+    for (const auto &p : pages) {
         const QJsonObject doc =
             jsonOf(get(QUrl(m_provider->panelOrigin() + QStringLiteral("/zenviopanel/api/legal.php?lang=en&slug=") +
                             p.toObject().value(QStringLiteral("slug")).toString())));
@@ -592,7 +592,7 @@ void TstDemoProvider::panelAnswersWhatThePlayerReads()
                         QString::fromLatin1(QUrl::toPercentEncoding(movie.cast.first())))));
     QCOMPARE(person.value(QStringLiteral("found")), QJsonValue(true));
     bool credited = false;
-    for (const QJsonValue &c : person.value(QStringLiteral("credits")).toArray())
+    for (const auto &c : person.value(QStringLiteral("credits")).toArray())
         credited = credited || c.toObject().value(QStringLiteral("title")).toString() == movie.name;
     QVERIFY(credited);
     const QJsonObject nobody = jsonOf(

@@ -26,7 +26,7 @@ namespace {
 
 constexpr char kTlsHandshakeRecord = 0x16;
 // A streamed body waits while this much is still queued for a slow reader.
-constexpr qint64 kStreamBacklog = 512 * 1024;
+constexpr qint64 kStreamBacklog = 512LL * 1024;
 
 void closeDescriptor(qintptr descriptor)
 {

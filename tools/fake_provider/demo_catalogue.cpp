@@ -103,7 +103,8 @@ QStringList combine(const QStringList &first, const QStringList &last, int count
 {
     QStringList out;
     for (int i = 0; i < count; ++i)
-        out.append(first.at(i % first.size()) + u' ' + last.at((i * stride + i / first.size()) % last.size()));
+        out.append(first.at(i % first.size()) + u' ' +
+                   last.at((qsizetype(i) * stride + i / first.size()) % last.size()));
     return out;
 }
 
@@ -342,15 +343,15 @@ void buildMovies(Catalogue &c)
             m.director = directorFor(m.language, k);
             if (plan.language == QLatin1String("tr")) {
                 const MovieGroup &g = kMovieGroups.at(i % 5);
-                m.name = tr.at((i * 7) % tr.size());
+                m.name = tr.at((qsizetype(i) * 7) % tr.size());
                 m.categoryId = QString::fromLatin1(g.id);
                 m.genre = QString::fromUtf8(g.genreTr);
             } else if (plan.language == QLatin1String("de")) {
-                m.name = de.at((i * 5) % de.size());
+                m.name = de.at((qsizetype(i) * 5) % de.size());
                 m.categoryId = QStringLiteral("106");
                 m.genre = kGermanGenres.at(i % kGermanGenres.size());
             } else if (plan.language == QLatin1String("en")) {
-                m.name = en.at((i * 3) % en.size());
+                m.name = en.at((qsizetype(i) * 3) % en.size());
                 m.categoryId = QStringLiteral("107");
                 m.genre = kEnglishGenres.at(i % kEnglishGenres.size());
             } else {

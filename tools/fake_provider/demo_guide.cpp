@@ -93,7 +93,7 @@ QList<Programme> programmesOf(const LiveChannel &channel, qint64 from, qint64 to
         qint64 t = day;
         for (int slot = 0; t < day + kDay; ++slot) {
             const quint32 r = mix(channel.name, day, slot);
-            const qint64 stop = qMin(day + kDay, t + lengths[r % 6] * 60);
+            const qint64 stop = qMin(day + kDay, t + qint64(lengths[r % 6]) * 60);
             if (stop > from && t < to) {
                 Programme p;
                 p.start = t;

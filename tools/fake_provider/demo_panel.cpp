@@ -34,7 +34,7 @@ QJsonObject bodyOf(const FakeRequest &request)
     return QJsonDocument::fromJson(request.body).object();
 }
 
-QString html(QString text)
+QString html(const QString &text)
 {
     return text.toHtmlEscaped();
 }
@@ -208,7 +208,7 @@ bool DemoPanel::addWebPlaylist(const QString &deviceId, const QString &kind)
     for (const QString &id : ids) {
         Device &d = device(id);
         int next = 1;
-        for (const QJsonValue &p : std::as_const(d.playlists))
+        for (const auto &p : std::as_const(d.playlists))
             next = qMax(next, p.toObject().value(QStringLiteral("id")).toInt() + 1);
         d.playlists.append(webPlaylist(kind, next));
         ++d.rev;
@@ -488,7 +488,7 @@ FakeResponse DemoPanel::speedBytes(const FakeRequest &request)
     const qint64 total = qBound<qint64>(0, request.queryValue(QStringLiteral("bytes")).toLongLong(), kMaxSpeedBytes);
     // Random bytes, so no compression on the way can flatter the result.
     static const QByteArray block = [] {
-        QByteArray b(64 * 1024, '\0');
+        QByteArray b(64LL * 1024, '\0');
         QRandomGenerator generator(20261215);
         generator.fillRange(reinterpret_cast<quint32 *>(b.data()), b.size() / 4);
         return b;
@@ -543,7 +543,7 @@ FakeResponse DemoPanel::pairingPage(const FakeRequest &request)
         if (!note.isEmpty())
             page += QStringLiteral("<p><i>%1</i></p>").arg(html(note));
         page += QStringLiteral("<ul>");
-        for (const QJsonValue &p : std::as_const(d->playlists))
+        for (const auto &p : std::as_const(d->playlists))
             page += QStringLiteral("<li>%1</li>").arg(html(p.toObject().value(QStringLiteral("name")).toString()));
         page += QStringLiteral("</ul><p>Ekle: <a href=\"/zenviopanel/tv/add?code=%1&kind=xtream\">Demo Xtream</a> · "
                                "<a href=\"/zenviopanel/tv/add?code=%1&kind=m3u\">Demo M3U</a> · "

@@ -26,7 +26,7 @@ namespace demo {
 namespace {
 
 constexpr std::chrono::milliseconds kLiveHeadStart{2000};
-constexpr qint64 kStallAfterStreamBytes = 32 * 1024;
+constexpr qint64 kStallAfterStreamBytes = 32LL * 1024;
 constexpr int kLargeGuideChannels = 500; // the guide of the large catalogue covers the first ones
 const QString kLargeHost = QStringLiteral("http://line.provider-tv.example:8080");
 const QString kLargeUser = QStringLiteral("u8Kx2pQa");
@@ -316,7 +316,7 @@ FakeResponse DemoProvider::serve(int server, const FakeRequest &request)
         const qint64 now = QDateTime::currentSecsSinceEpoch();
         Catalogue guide;
         guide.live = m_catalogue.live.mid(0, m_options.large ? kLargeGuideChannels : m_catalogue.live.size());
-        return FakeResponse::text(xmltv(guide, serverOrigin(server), now - 6 * 3600, now + 18 * 3600),
+        return FakeResponse::text(xmltv(guide, serverOrigin(server), now - 6LL * 3600, now + 18LL * 3600),
                                   "application/xml; charset=utf-8");
     }
     if (path.startsWith(QLatin1String("/images/"))) {
@@ -389,7 +389,7 @@ FakeResponse DemoProvider::stream(int server, const QString &kind, const QString
     Q_UNUSED(server)
     if (!authorised(parts.at(0), parts.at(1)))
         return FakeResponse::withStatus(403, "");
-    const QString file = parts.at(2);
+    const QString &file = parts.at(2);
     bool ok = false;
     const int id = file.section(QLatin1Char('.'), 0, 0).toInt(&ok);
     if (!ok || id <= 0)
@@ -613,7 +613,7 @@ void DemoProvider::loadLargeCatalogue()
     const QDir dir(m_largeDir);
     auto categoriesOf = [&](const QString &file) {
         QList<Category> out;
-        for (const QJsonValue &v : readArray(dir.filePath(file))) {
+        for (const auto &v : readArray(dir.filePath(file))) {
             const QJsonObject o = v.toObject();
             out.append(
                 {text(o.value(QStringLiteral("category_id"))), text(o.value(QStringLiteral("category_name"))), false});
@@ -626,7 +626,7 @@ void DemoProvider::loadLargeCatalogue()
     QHash<QString, QString> liveGroups;
     for (const Category &c : m_catalogue.liveCategories)
         liveGroups.insert(c.id, c.name);
-    for (const QJsonValue &v : readArray(dir.filePath(QStringLiteral("get_live_streams.json")))) {
+    for (const auto &v : readArray(dir.filePath(QStringLiteral("get_live_streams.json")))) {
         const QJsonObject o = v.toObject();
         LiveChannel ch;
         ch.streamId = text(o.value(QStringLiteral("stream_id"))).toInt();
@@ -639,7 +639,7 @@ void DemoProvider::loadLargeCatalogue()
         ch.genre = guideGenre(liveGroups.value(ch.categoryId));
         m_catalogue.live.append(ch);
     }
-    for (const QJsonValue &v : readArray(dir.filePath(QStringLiteral("get_vod_streams.json")))) {
+    for (const auto &v : readArray(dir.filePath(QStringLiteral("get_vod_streams.json")))) {
         const QJsonObject o = v.toObject();
         Movie m;
         m.streamId = text(o.value(QStringLiteral("stream_id"))).toInt();
@@ -653,7 +653,7 @@ void DemoProvider::loadLargeCatalogue()
         m.durationMinutes = 90 + m.streamId % 40;
         m_catalogue.movies.append(m);
     }
-    for (const QJsonValue &v : readArray(dir.filePath(QStringLiteral("get_series.json")))) {
+    for (const auto &v : readArray(dir.filePath(QStringLiteral("get_series.json")))) {
         const QJsonObject o = v.toObject();
         Series s;
         s.seriesId = text(o.value(QStringLiteral("series_id"))).toInt();
