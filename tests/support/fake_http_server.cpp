@@ -4,12 +4,14 @@
 #include <QFile>
 #include <QPointer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QSslSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <stdexcept>
+#include <string>
 
 #ifdef Q_OS_WIN
 #include <winsock2.h>
@@ -23,6 +25,8 @@ namespace test_support {
 namespace {
 
 constexpr char kTlsHandshakeRecord = 0x16;
+// A streamed body waits while this much is still queued for a slow reader.
+constexpr qint64 kStreamBacklog = 512LL * 1024;
 
 void closeDescriptor(qintptr descriptor)
 {
@@ -74,6 +78,10 @@ QByteArray reason(int status)
         return "Forbidden";
     case 404:
         return "Not Found";
+    case 416:
+        return "Range Not Satisfiable";
+    case 429:
+        return "Too Many Requests";
     case 500:
         return "Internal Server Error";
     case 502:
@@ -143,6 +151,45 @@ FakeResponse FakeResponse::dropped()
     return r;
 }
 
+FakeResponse FakeResponse::streamed(std::function<std::optional<QByteArray>()> next, std::chrono::milliseconds interval,
+                                    const QByteArray &contentType)
+{
+    FakeResponse r;
+    r.headers.append({"Content-Type", contentType});
+    r.stream = std::move(next);
+    r.streamInterval = interval;
+    r.contentLength = false;
+    return r;
+}
+
+FakeResponse FakeResponse::ranged(const QByteArray &data, const QByteArray &rangeHeader, const QByteArray &contentType)
+{
+    static const QRegularExpression bytes(QStringLiteral("^bytes=(\\d+)-(\\d*)$"));
+    const qint64 size = data.size();
+    const auto match = bytes.match(QString::fromLatin1(rangeHeader.trimmed()));
+    FakeResponse r;
+    r.header("Content-Type", contentType);
+    r.header("Accept-Ranges", "bytes");
+    if (!match.hasMatch()) {
+        r.body = data;
+        return r;
+    }
+    const qint64 first = match.captured(1).toLongLong();
+    qint64 last = size - 1;
+    if (!match.captured(2).isEmpty())
+        last = qMin(last, match.captured(2).toLongLong());
+    if (first >= size || first > last) {
+        r.status = 416;
+        r.header("Content-Range", "bytes */" + QByteArray::number(size));
+        return r;
+    }
+    r.status = 206;
+    r.header("Content-Range",
+             "bytes " + QByteArray::number(first) + '-' + QByteArray::number(last) + '/' + QByteArray::number(size));
+    r.body = data.mid(first, last - first + 1);
+    return r;
+}
+
 FakeResponse &FakeResponse::after(std::chrono::milliseconds wait)
 {
     delay = wait;
@@ -197,6 +244,10 @@ public:
                 deleteLater();
         });
         connect(socket, &QSslSocket::sslErrors, this, [this] { deleteLater(); });
+        connect(server, &FakeHttpServer::cutConnections, this, [this] {
+            m_socket->abort();
+            deleteLater();
+        });
     }
 
     ~Connection() override { --*m_openCount; }
@@ -262,6 +313,10 @@ private:
 
     void respond()
     {
+        if (m_response.deferred) {
+            FakeResponse decided = m_response.deferred();
+            m_response = std::move(decided);
+        }
         if (m_response.stall)
             return;
         if (m_response.drop) {
@@ -283,6 +338,10 @@ private:
 
     void sendBody()
     {
+        if (m_response.stream) {
+            sendStreamPiece();
+            return;
+        }
         const qsizetype limit =
             m_response.stallAfter ? qMin(*m_response.stallAfter, m_response.body.size()) : m_response.body.size();
         qsizetype piece = limit - m_sent;
@@ -301,6 +360,24 @@ private:
         m_socket->disconnectFromHost();
     }
 
+    void sendStreamPiece()
+    {
+        if (m_response.stallAfter && m_sent >= *m_response.stallAfter)
+            return; // silent, connection left open
+        if (m_socket->bytesToWrite() < kStreamBacklog) {
+            std::optional<QByteArray> piece = m_response.stream();
+            if (!piece) {
+                m_socket->disconnectFromHost();
+                return;
+            }
+            if (m_response.stallAfter)
+                piece->truncate(qMin<qsizetype>(piece->size(), *m_response.stallAfter - m_sent));
+            m_socket->write(*piece);
+            m_sent += piece->size();
+        }
+        QTimer::singleShot(m_response.streamInterval, this, &Connection::sendBody);
+    }
+
     FakeHttpServer *m_server;
     QSslSocket *m_socket;
     bool m_secure;
@@ -313,11 +390,24 @@ private:
 
 // --- server --------------------------------------------------------------------------------------
 
-FakeHttpServer::FakeHttpServer(QObject *parent)
+FakeHttpServer::FakeHttpServer(QObject *parent, quint16 port)
     : QTcpServer(parent)
 {
-    if (!listen(QHostAddress::LocalHost, 0))
-        throw std::runtime_error("fake server cannot listen on 127.0.0.1");
+    if (!listen(QHostAddress::LocalHost, port))
+        throw std::runtime_error("fake server cannot listen on 127.0.0.1:" + std::to_string(port) + ": " +
+                                 errorString().toStdString());
+    m_port = serverPort();
+}
+
+void FakeHttpServer::die()
+{
+    close(); // connections still being sniffed are closed in sniffed()
+    emit cutConnections();
+}
+
+bool FakeHttpServer::resume()
+{
+    return isListening() || listen(QHostAddress::LocalHost, m_port);
 }
 
 FakeHttpServer::~FakeHttpServer()
@@ -364,7 +454,8 @@ QList<FakeRequest> FakeHttpServer::requestsTo(const QString &path) const
 
 FakeResponse FakeHttpServer::answer(const FakeRequest &request)
 {
-    m_requests.append(request);
+    if (m_record)
+        m_requests.append(request);
     emit requestReceived(request);
     const auto route = m_routes.constFind(request.path);
     if (route != m_routes.constEnd())
@@ -394,6 +485,10 @@ void FakeHttpServer::incomingConnection(qintptr descriptor)
 
 void FakeHttpServer::sniffed(qintptr descriptor, bool tls)
 {
+    if (!isListening()) { // died meanwhile
+        closeDescriptor(descriptor);
+        return;
+    }
     if ((tls && m_accept == Accept::PlainOnly) || (!tls && m_accept == Accept::TlsOnly)) {
         ++m_refused;
         closeDescriptor(descriptor);

@@ -19,6 +19,10 @@
 //
 // Unrouted paths answer 404. Requests are recorded when their head and body have arrived, before
 // the handler runs. Every connection is closed after its one answer ("Connection: close").
+//
+// Long bodies can be made while they are sent (FakeResponse::streamed: live channels, speed-test
+// bytes), and an answer can wait for work in progress (a gate with a deferred response). The demo
+// provider (tools/fake_provider) serves on these servers too, at fixed ports.
 
 #include <QByteArray>
 #include <QHash>
@@ -86,6 +90,14 @@ struct FakeResponse
     std::optional<qsizetype> stallAfter;        // send this many body bytes, then go silent
     bool contentLength = true;                  // false: the body ends when the connection closes
     std::shared_ptr<FakeGate> gate;             // answer only once this is open (then the delay)
+    // Made once the gate has opened, replacing this response: an answer that depends on work
+    // still in progress when the request arrived.
+    std::function<FakeResponse()> deferred;
+    // A body made while it is sent, without Content-Length: asked for its next piece every
+    // `streamInterval` while the client keeps up. An empty piece means "nothing yet", none ends
+    // the body. `stallAfter` applies to it as to a fixed body.
+    std::function<std::optional<QByteArray>()> stream;
+    std::chrono::milliseconds streamInterval{100};
 
     static FakeResponse json(const QByteArray &body, int status = 200);
     static FakeResponse text(const QByteArray &body, const QByteArray &contentType = "text/plain; charset=utf-8",
@@ -93,6 +105,11 @@ struct FakeResponse
     static FakeResponse withStatus(int status, const QByteArray &body = {});
     static FakeResponse stalled();
     static FakeResponse dropped();
+    static FakeResponse streamed(std::function<std::optional<QByteArray>()> next, std::chrono::milliseconds interval,
+                                 const QByteArray &contentType);
+    // `data` as a seekable file: 206 with the asked part for "bytes=first-[last]", 416 beyond its
+    // end, else 200 with all of it. Either way "Accept-Ranges: bytes".
+    static FakeResponse ranged(const QByteArray &data, const QByteArray &rangeHeader, const QByteArray &contentType);
 
     FakeResponse &after(std::chrono::milliseconds wait);
     FakeResponse &header(const QByteArray &name, const QByteArray &value);
@@ -109,14 +126,21 @@ class FakeHttpServer : public QTcpServer
 public:
     enum class Accept { Both, PlainOnly, TlsOnly };
 
-    // Listens on 127.0.0.1 on a free port; throws when it cannot.
-    explicit FakeHttpServer(QObject *parent = nullptr);
+    // Listens on 127.0.0.1 on `port` (0: a free one); throws when it cannot.
+    explicit FakeHttpServer(QObject *parent = nullptr, quint16 port = 0);
     ~FakeHttpServer() override;
+
+    // As a crashed server: stops listening and cuts every open connection (answers in progress
+    // and streams included). resume() listens again on the same port; false when it cannot.
+    void die();
+    bool resume();
+    // A long-running server (the demo provider) keeps no request log.
+    void setRecordRequests(bool record) { m_record = record; }
 
     // Connections of a refused kind are closed at once (the client sees a failed connection).
     void setAccept(Accept accept) { m_accept = accept; }
 
-    [[nodiscard]] quint16 port() const { return serverPort(); }
+    [[nodiscard]] quint16 port() const { return m_port; } // also while dead
     // "http://127.0.0.1:<port>" or "https://127.0.0.1:<port>"
     [[nodiscard]] QString origin(Scheme scheme = Scheme::Http) const;
     [[nodiscard]] QUrl url(const QString &path, Scheme scheme = Scheme::Http) const;
@@ -140,6 +164,8 @@ public:
 
 signals:
     void requestReceived(const test_support::FakeRequest &request);
+    // Every open connection closes at once (die()).
+    void cutConnections();
 
 protected:
     void incomingConnection(qintptr descriptor) override;
@@ -152,6 +178,8 @@ private:
     FakeResponse answer(const FakeRequest &request);
 
     Accept m_accept = Accept::Both;
+    quint16 m_port = 0;
+    bool m_record = true;
     QHash<QString, FakeHandler> m_routes;
     FakeHandler m_fallback;
     QList<FakeRequest> m_requests;

@@ -1,0 +1,581 @@
+#include "demo_panel.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QUrl>
+
+#include <memory>
+
+using test_support::FakeRequest;
+using test_support::FakeResponse;
+
+namespace demo {
+
+namespace {
+
+constexpr qint64 kMaxSpeedBytes = 64LL * 1024 * 1024;
+constexpr int kFeedbackPerMinute = 3;
+
+FakeResponse json(const QJsonObject &object, int status = 200)
+{
+    return FakeResponse::json(QJsonDocument(object).toJson(QJsonDocument::Compact), status);
+}
+
+FakeResponse ok()
+{
+    return json({{QStringLiteral("ok"), true}});
+}
+
+QJsonObject bodyOf(const FakeRequest &request)
+{
+    return QJsonDocument::fromJson(request.body).object();
+}
+
+QString html(const QString &text)
+{
+    return text.toHtmlEscaped();
+}
+
+struct LegalPage
+{
+    const char *slug;
+    const char *titleTr;
+    const char *titleEn;
+};
+
+const LegalPage kLegalPages[] = {
+    {"gizlilik-politikasi", "Gizlilik Politikası", "Privacy Policy"},
+    {"kullanim-kosullari", "Kullanım Koşulları", "Terms of Use"},
+    {"kvkk-aydinlatma-metni", "KVKK Aydınlatma Metni", "Data Protection Notice"},
+    {"veri-silme", "Veri Silme", "Data Deletion"},
+};
+
+QJsonObject block(const char *kind, const QString &text, const QString &lead = {}, int number = 0)
+{
+    QJsonObject b{{QStringLiteral("t"), QString::fromLatin1(kind)}, {QStringLiteral("x"), text}};
+    if (!lead.isEmpty())
+        b.insert(QStringLiteral("b"), lead);
+    if (number > 0)
+        b.insert(QStringLiteral("n"), number);
+    return b;
+}
+
+QJsonArray legalBlocks(const QString &title, bool turkish)
+{
+    if (turkish) {
+        return {block("p", QStringLiteral("Bu metin, Zenvio demo sağlayıcısının örnek %1 metnidir. Gerçek bir "
+                                          "hizmete ait değildir.")
+                               .arg(title)),
+                block("h", QStringLiteral("1. Hangi bilgileri topluyoruz?")),
+                block("li", QStringLiteral("Cihaz kimliği: uygulamanın kurulumda ürettiği rastgele bir kimlik."),
+                      QStringLiteral("Cihaz kimliği:"), 1),
+                block("li", QStringLiteral("Cihaz adı ve türü: eşleştirme ekranında gösterilmek için."),
+                      QStringLiteral("Cihaz adı ve türü:"), 2),
+                block("li", QStringLiteral("İzlenen kanal adı: yalnızca sağlayıcı koduyla eklenen listelerde."),
+                      QStringLiteral("İzlenen kanal adı:"), 3),
+                block("h", QStringLiteral("2. Bilgileri nasıl kullanıyoruz?")),
+                block("li", QStringLiteral("Duyuru ve bildirimleri doğru cihaza iletmek için.")),
+                block("li", QStringLiteral("Sunucu arızalarında yedek sunucuya geçişi sağlamak için.")),
+                block("p", QStringLiteral("Sorularınız için iletişim formunu kullanabilirsiniz."))};
+    }
+    return {block("p", QStringLiteral("This is the sample %1 of the Zenvio demo provider. It belongs to no real "
+                                      "service.")
+                           .arg(title)),
+            block("h", QStringLiteral("1. What we collect")),
+            block("li", QStringLiteral("Device id: a random id the app makes when it is installed."),
+                  QStringLiteral("Device id:"), 1),
+            block("li", QStringLiteral("Device name and type: shown on the pairing page."),
+                  QStringLiteral("Device name and type:"), 2),
+            block("li", QStringLiteral("Channel being watched: only for playlists added with a provider code."),
+                  QStringLiteral("Channel being watched:"), 3),
+            block("h", QStringLiteral("2. How we use it")),
+            block("li", QStringLiteral("To deliver announcements and notifications to the right device.")),
+            block("li", QStringLiteral("To switch to a backup server when one fails.")),
+            block("p", QStringLiteral("Use the contact form for any question."))};
+}
+
+} // namespace
+
+DemoPanel::DemoPanel(Config config)
+    : m_config(std::move(config))
+    , m_announcement(QStringLiteral("Demo sağlayıcı: tüm yayınlar bu bilgisayarda üretiliyor."))
+    , m_started(QDateTime::currentSecsSinceEpoch())
+{}
+
+void DemoPanel::log(const QString &line) const
+{
+    if (m_config.log)
+        m_config.log(QStringLiteral("panel: ") + line);
+}
+
+QString DemoPanel::codeFor(const QString &deviceId)
+{
+    static const QString alphabet = QStringLiteral("ABCDEFGHJKLMNPQRSTUVWXYZ23456789");
+    const QByteArray h = QCryptographicHash::hash(deviceId.toUtf8(), QCryptographicHash::Sha1);
+    QString code;
+    for (int i = 0; i < 6; ++i)
+        code += alphabet.at(quint8(h.at(i)) % alphabet.size());
+    return code;
+}
+
+QString DemoPanel::macFor(const QString &deviceId)
+{
+    const QByteArray h = QCryptographicHash::hash(deviceId.toUtf8(), QCryptographicHash::Md5);
+    return QStringLiteral("00:1A:79:") + QString::fromLatin1(h.left(3).toHex(':').toUpper());
+}
+
+DemoPanel::Device &DemoPanel::device(const QString &id)
+{
+    auto it = m_devices.find(id);
+    if (it == m_devices.end()) {
+        it = m_devices.insert(id, Device{});
+        it->id = id;
+        m_deviceOrder.append(id);
+    }
+    it->lastSeen = QDateTime::currentSecsSinceEpoch();
+    return *it;
+}
+
+QString DemoPanel::deviceIdFor(const QString &code) const
+{
+    for (const QString &id : m_deviceOrder) {
+        if (codeFor(id).compare(code.trimmed(), Qt::CaseInsensitive) == 0)
+            return id;
+    }
+    return {};
+}
+
+DemoPanel::Device *DemoPanel::deviceByCode(const QString &code)
+{
+    const QString id = deviceIdFor(code);
+    return id.isEmpty() ? nullptr : &m_devices[id];
+}
+
+QJsonArray DemoPanel::devices() const
+{
+    QJsonArray out;
+    for (const QString &id : m_deviceOrder) {
+        const Device &d = m_devices[id];
+        out.append(QJsonObject{{QStringLiteral("code"), codeFor(id)},
+                               {QStringLiteral("name"), d.name},
+                               {QStringLiteral("type"), d.type},
+                               {QStringLiteral("platform"), d.platform},
+                               {QStringLiteral("watching"), d.watching},
+                               {QStringLiteral("web_rev"), d.rev},
+                               {QStringLiteral("web_playlists"), d.playlists.size()}});
+    }
+    return out;
+}
+
+QJsonObject DemoPanel::poolInfo() const
+{
+    QJsonArray servers;
+    for (const QString &s : m_config.servers)
+        servers.append(s);
+    return {{QStringLiteral("code"), m_config.poolCode},
+            {QStringLiteral("servers"), servers},
+            {QStringLiteral("moved_from"), QString()},
+            {QStringLiteral("domain"), QString()}};
+}
+
+QJsonObject DemoPanel::webPlaylist(const QString &kind, int id) const
+{
+    const QString server = m_config.servers.value(0);
+    if (kind == QLatin1String("m3u")) {
+        return {{QStringLiteral("id"), id},
+                {QStringLiteral("name"), QStringLiteral("Demo M3U (web)")},
+                {QStringLiteral("type"), QStringLiteral("m3u")},
+                {QStringLiteral("m3u_url"),
+                 server + QStringLiteral("/playlist/%1/%2/m3u_plus").arg(m_config.username, m_config.password)}};
+    }
+    return {{QStringLiteral("id"), id},
+            {QStringLiteral("name"),
+             kind == QLatin1String("pool") ? QStringLiteral("Demo havuzu (web)") : QStringLiteral("Demo Xtream (web)")},
+            {QStringLiteral("type"), QStringLiteral("xtream")},
+            {QStringLiteral("host"), kind == QLatin1String("pool") ? m_config.poolCode : server},
+            {QStringLiteral("username"), m_config.username},
+            {QStringLiteral("password"), m_config.password}};
+}
+
+bool DemoPanel::addWebPlaylist(const QString &deviceId, const QString &kind)
+{
+    if (kind != QLatin1String("xtream") && kind != QLatin1String("m3u") && kind != QLatin1String("pool"))
+        return false;
+    const QStringList ids = deviceId.isEmpty() ? m_deviceOrder : QStringList{deviceId};
+    for (const QString &id : ids) {
+        Device &d = device(id);
+        int next = 1;
+        for (const auto &p : std::as_const(d.playlists))
+            next = qMax(next, p.toObject().value(QStringLiteral("id")).toInt() + 1);
+        d.playlists.append(webPlaylist(kind, next));
+        ++d.rev;
+        log(QStringLiteral("web playlist \"%1\" added for device %2 (rev %3)").arg(kind, codeFor(id)).arg(d.rev));
+    }
+    return true;
+}
+
+QJsonArray DemoPanel::notifications() const
+{
+    const QString created = QDateTime::fromSecsSinceEpoch(m_started, Qt::UTC).toString(Qt::ISODate);
+    const QString media = m_config.origin + QStringLiteral("/zenviopanel/media/");
+    return {QJsonObject{{QStringLiteral("id"), 101},
+                        {QStringLiteral("title"), QStringLiteral("Demo sağlayıcıya hoş geldin")},
+                        {QStringLiteral("body"), QStringLiteral("Canlı kanallar, filmler ve diziler bu bilgisayarda "
+                                                                "üretilen deneme yayınlarıdır.")},
+                        {QStringLiteral("style"), QStringLiteral("popup")},
+                        {QStringLiteral("image_url"), media + QStringLiteral("notification_101.png")},
+                        {QStringLiteral("created"), created},
+                        {QStringLiteral("link_url"), m_config.origin + QStringLiteral("/zenviopanel/promo")},
+                        {QStringLiteral("link_label"), QStringLiteral("Ayrıntılar")},
+                        {QStringLiteral("link_mode"), QStringLiteral("button")}},
+            QJsonObject{{QStringLiteral("id"), 102},
+                        {QStringLiteral("title"), QStringLiteral("Bakım duyurusu")},
+                        {QStringLiteral("body"), QStringLiteral("Gece 03:00-04:00 arası 1. sunucuda bakım var; "
+                                                                "yayınlar 2. sunucudan sürer.")},
+                        {QStringLiteral("style"), QStringLiteral("banner")},
+                        {QStringLiteral("created"), created}},
+            QJsonObject{{QStringLiteral("id"), 103},
+                        {QStringLiteral("title"), QStringLiteral("Yeni filmler eklendi")},
+                        {QStringLiteral("body"), QStringLiteral("Film arşivine 12 yeni yapım eklendi.")},
+                        {QStringLiteral("style"), QStringLiteral("popup")},
+                        {QStringLiteral("image_url"), media + QStringLiteral("notification_103.png")},
+                        {QStringLiteral("created"), created},
+                        {QStringLiteral("link_url"), m_config.origin + QStringLiteral("/zenviopanel/promo")},
+                        {QStringLiteral("link_mode"), QStringLiteral("image")}}};
+}
+
+QJsonArray DemoPanel::ads(const QString &deviceType) const
+{
+    if (deviceType == QLatin1String("tv"))
+        return {};
+    const QString media = m_config.origin + QStringLiteral("/zenviopanel/media/");
+    const QString promo = m_config.origin + QStringLiteral("/zenviopanel/promo");
+    return {QJsonObject{{QStringLiteral("id"), 1},
+                        {QStringLiteral("placement"), QStringLiteral("launch")},
+                        {QStringLiteral("image_url"), media + QStringLiteral("ad_launch_1.png")},
+                        {QStringLiteral("click_url"), promo},
+                        {QStringLiteral("duration"), 8},
+                        {QStringLiteral("skip_after"), 3},
+                        {QStringLiteral("weight"), 1}},
+            QJsonObject{{QStringLiteral("id"), 2},
+                        {QStringLiteral("placement"), QStringLiteral("banner")},
+                        {QStringLiteral("image_url"), media + QStringLiteral("ad_banner_2.png")},
+                        {QStringLiteral("click_url"), promo},
+                        {QStringLiteral("weight"), 1}},
+            QJsonObject{{QStringLiteral("id"), 3},
+                        {QStringLiteral("placement"), QStringLiteral("banner")},
+                        {QStringLiteral("image_url"), media + QStringLiteral("ad_banner_3.png")},
+                        {QStringLiteral("click_url"), QString()},
+                        {QStringLiteral("weight"), 2}}};
+}
+
+FakeResponse DemoPanel::answer(const FakeRequest &request)
+{
+    static const QString apiPrefix = QStringLiteral("/zenviopanel/api/");
+    static const QString mediaPrefix = QStringLiteral("/zenviopanel/media/");
+    const QString &path = request.path;
+    if (path.startsWith(apiPrefix))
+        return api(path.mid(apiPrefix.size()), request);
+    if (path.startsWith(mediaPrefix))
+        return media(path.mid(mediaPrefix.size()), request);
+    if (path == QLatin1String("/zenviopanel/tv") || path.startsWith(QLatin1String("/zenviopanel/tv/")))
+        return pairingPage(request);
+    if (path == QLatin1String("/zenviopanel/promo")) {
+        return FakeResponse::text(QStringLiteral("<!doctype html><meta charset=utf-8><title>Zenvio demo</title>"
+                                                 "<h1>Zenvio demo kampanyası</h1><p>Bu sayfa demo sağlayıcının "
+                                                 "reklam bağlantısıdır.</p>")
+                                      .toUtf8(),
+                                  "text/html; charset=utf-8");
+    }
+    if (path == QLatin1String("/cdn-cgi/trace")) {
+        const QString trace = QStringLiteral("fl=demo\nh=127.0.0.1\nip=127.0.0.1\nts=%1\nvisit_scheme=http\nuag=%2\n"
+                                             "colo=IST\nsliver=none\nhttp=http/1.1\nloc=TR\ntls=off\nsni=off\n"
+                                             "warp=off\ngateway=off\nrbi=off\nkex=none\n")
+                                  .arg(double(QDateTime::currentMSecsSinceEpoch()) / 1000.0, 0, 'f', 3)
+                                  .arg(QString::fromUtf8(request.header("user-agent")));
+        return FakeResponse::text(trace.toUtf8());
+    }
+    return FakeResponse::withStatus(404, "not found");
+}
+
+FakeResponse DemoPanel::api(const QString &file, const FakeRequest &request)
+{
+    const bool post = request.method == "POST";
+    const QJsonObject body = post ? bodyOf(request) : QJsonObject();
+    if (file == QLatin1String("resolve.php")) {
+        const QString code = request.queryValue(QStringLiteral("code")).trimmed();
+        log(QStringLiteral("resolve.php code=%1").arg(code));
+        if (code.isEmpty())
+            return json({{QStringLiteral("error"), QStringLiteral("missing_code")}}, 400);
+        if (code.compare(m_config.poolCode, Qt::CaseInsensitive) != 0)
+            return json({{QStringLiteral("error"), QStringLiteral("not_found")}}, 404);
+        return json(poolInfo());
+    }
+    if (file == QLatin1String("domain.php")) {
+        log(QStringLiteral("domain.php host=%1").arg(request.queryValue(QStringLiteral("host"))));
+        return json({{QStringLiteral("error"), QStringLiteral("unknown_host")}}, 404);
+    }
+    if (file == QLatin1String("heartbeat.php") && post)
+        return heartbeat(body);
+    if (file == QLatin1String("notification_read.php") && post) {
+        log(QStringLiteral("notifications read: %1")
+                .arg(QString::fromUtf8(
+                    QJsonDocument(body.value(QStringLiteral("ids")).toArray()).toJson(QJsonDocument::Compact))));
+        return ok();
+    }
+    if (file == QLatin1String("ad.php")) {
+        return json({{QStringLiteral("ads"), ads(request.queryValue(QStringLiteral("type")))}});
+    }
+    if (file == QLatin1String("ad_event.php") && post) {
+        log(QStringLiteral("ad %1: %2")
+                .arg(body.value(QStringLiteral("ad_id")).toInt())
+                .arg(body.value(QStringLiteral("event")).toString()));
+        return ok();
+    }
+    if (file == QLatin1String("tv_code.php") && post) {
+        const QString id = body.value(QStringLiteral("device_id")).toString();
+        if (id.isEmpty())
+            return json({{QStringLiteral("error"), QStringLiteral("missing_device")}}, 400);
+        device(id);
+        const QString code = codeFor(id);
+        const QUrl origin(m_config.origin);
+        return json({{QStringLiteral("mac"), macFor(id)},
+                     {QStringLiteral("code"), code},
+                     {QStringLiteral("url"), m_config.origin + QStringLiteral("/zenviopanel/tv?code=") + code},
+                     {QStringLiteral("site"), origin.host() + u':' + QString::number(origin.port())}});
+    }
+    if (file == QLatin1String("tv_playlists.php") && post) {
+        const QString id = body.value(QStringLiteral("device_id")).toString();
+        if (id.isEmpty())
+            return json({{QStringLiteral("error"), QStringLiteral("missing_device")}}, 400);
+        const Device &d = device(id);
+        return json({{QStringLiteral("playlists"), d.playlists}, {QStringLiteral("rev"), d.rev}});
+    }
+    if (file == QLatin1String("legal.php"))
+        return legal(request);
+    if (file == QLatin1String("person.php"))
+        return person(request);
+    if (file == QLatin1String("feedback.php") && post)
+        return feedback(body);
+    if (file == QLatin1String("speedtest.php")) {
+        if (!post)
+            return speedBytes(request);
+        log(QStringLiteral("speed report: %1 Mbps, %2 ms")
+                .arg(body.value(QStringLiteral("down")).toDouble(), 0, 'f', 1)
+                .arg(body.value(QStringLiteral("ping")).toInt()));
+        return ok();
+    }
+    return json({{QStringLiteral("error"), QStringLiteral("unknown_endpoint")}}, 404);
+}
+
+FakeResponse DemoPanel::heartbeat(const QJsonObject &body)
+{
+    const QString id = body.value(QStringLiteral("device_id")).toString();
+    if (id.isEmpty())
+        return json({{QStringLiteral("error"), QStringLiteral("missing_device")}}, 400);
+    Device &d = device(id);
+    d.name = body.value(QStringLiteral("device_name")).toString();
+    d.type = body.value(QStringLiteral("device_type")).toString();
+    d.platform = body.value(QStringLiteral("platform")).toString();
+    d.watching = body.value(QStringLiteral("watching")).toString();
+    const QString pool = body.value(QStringLiteral("pool_code")).toString();
+    log(QStringLiteral("heartbeat from %1 (%2, %3) pool=%4 watching=%5")
+            .arg(codeFor(id), d.name, d.type, pool.isEmpty() ? QStringLiteral("-") : pool,
+                 d.watching.isEmpty() ? QStringLiteral("-") : d.watching));
+    QJsonObject answer{{QStringLiteral("announcement"), m_announcement.isEmpty() ? QJsonValue() : m_announcement},
+                       {QStringLiteral("blocked"), m_blocked},
+                       {QStringLiteral("notifications"), notifications()},
+                       {QStringLiteral("ads"), ads(d.type)},
+                       {QStringLiteral("web_rev"), d.rev}};
+    if (pool.compare(m_config.poolCode, Qt::CaseInsensitive) == 0)
+        answer.insert(QStringLiteral("pool"), poolInfo());
+    return json(answer);
+}
+
+FakeResponse DemoPanel::legal(const FakeRequest &request)
+{
+    const bool turkish = request.queryValue(QStringLiteral("lang")) != QLatin1String("en");
+    const QString slug = request.queryValue(QStringLiteral("slug"));
+    if (slug.isEmpty()) {
+        QJsonArray pages;
+        for (const LegalPage &p : kLegalPages) {
+            pages.append(QJsonObject{{QStringLiteral("slug"), QString::fromLatin1(p.slug)},
+                                     {QStringLiteral("title"), QString::fromUtf8(turkish ? p.titleTr : p.titleEn)}});
+        }
+        return json({{QStringLiteral("email"), QStringLiteral("demo@example.com")}, {QStringLiteral("pages"), pages}});
+    }
+    for (const LegalPage &p : kLegalPages) {
+        if (slug != QLatin1String(p.slug))
+            continue;
+        const QString title = QString::fromUtf8(turkish ? p.titleTr : p.titleEn);
+        return json(
+            {{QStringLiteral("title"), title},
+             {QStringLiteral("updated"), turkish ? QStringLiteral("1 Aralık 2026") : QStringLiteral("1 December 2026")},
+             {QStringLiteral("blocks"), legalBlocks(title, turkish)}});
+    }
+    return json({{QStringLiteral("error"), QStringLiteral("not_found")}}, 404);
+}
+
+FakeResponse DemoPanel::person(const FakeRequest &request)
+{
+    const QString name = request.queryValue(QStringLiteral("name")).trimmed();
+    const bool director = request.queryValue(QStringLiteral("role")) == QLatin1String("director");
+    const Catalogue *c = m_config.catalogue;
+    if (!c || !c->people.contains(name))
+        return json({{QStringLiteral("found"), false}});
+    const Person p = c->people.value(name);
+    QJsonArray credits;
+    for (const Movie &m : c->movies) {
+        if (m.director == name || m.cast.contains(name)) {
+            credits.append(QJsonObject{{QStringLiteral("type"), QStringLiteral("movie")},
+                                       {QStringLiteral("title"), m.name},
+                                       {QStringLiteral("original"), m.originalName},
+                                       {QStringLiteral("year"), m.year}});
+        }
+    }
+    for (const Series &s : c->series) {
+        if (s.director == name || s.cast.contains(name)) {
+            credits.append(QJsonObject{{QStringLiteral("type"), QStringLiteral("tv")},
+                                       {QStringLiteral("title"), s.name},
+                                       {QStringLiteral("original"), s.name},
+                                       {QStringLiteral("year"), s.year}});
+        }
+    }
+    const QString role = director ? QStringLiteral("yönetmen") : QStringLiteral("oyuncu");
+    return json(
+        {{QStringLiteral("found"), true},
+         {QStringLiteral("name"), p.name},
+         {QStringLiteral("photo"), m_config.origin + QStringLiteral("/zenviopanel/media/person?name=") +
+                                       QString::fromLatin1(QUrl::toPercentEncoding(p.name))},
+         {QStringLiteral("bio"), QStringLiteral("%1, %2 doğumlu bir %3. Demo kataloğunda %4 yapımda adı geçiyor.")
+                                     .arg(p.name, p.place, role)
+                                     .arg(credits.size())},
+         {QStringLiteral("birthday"), p.birthday},
+         {QStringLiteral("place"), p.place},
+         {QStringLiteral("credits"), credits}});
+}
+
+FakeResponse DemoPanel::feedback(const QJsonObject &body)
+{
+    static const QRegularExpression email(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
+    static const QRegularExpression phone(QStringLiteral("^[+0-9 ()-]{7,20}$"));
+    const QString message = body.value(QStringLiteral("message")).toString().trimmed();
+    const QString mail = body.value(QStringLiteral("email")).toString().trimmed();
+    const QString tel = body.value(QStringLiteral("phone")).toString().trimmed();
+    if (message.size() < 5)
+        return json({{QStringLiteral("error"), QStringLiteral("message")}}, 400);
+    if (!mail.isEmpty() && !email.match(mail).hasMatch())
+        return json({{QStringLiteral("error"), QStringLiteral("email")}}, 400);
+    if (!tel.isEmpty() && !phone.match(tel).hasMatch())
+        return json({{QStringLiteral("error"), QStringLiteral("phone")}}, 400);
+    if (mail.isEmpty() && tel.isEmpty())
+        return json({{QStringLiteral("error"), QStringLiteral("email")}}, 400);
+    Device &d = device(body.value(QStringLiteral("device_id")).toString());
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    d.feedback.removeIf([now](qint64 t) { return now - t >= 60; });
+    if (d.feedback.size() >= kFeedbackPerMinute)
+        return json({{QStringLiteral("error"), QStringLiteral("rate")}}, 429);
+    d.feedback.append(now);
+    log(QStringLiteral("feedback received from %1 (%2 characters)").arg(codeFor(d.id)).arg(message.size()));
+    return ok();
+}
+
+FakeResponse DemoPanel::speedBytes(const FakeRequest &request)
+{
+    const qint64 total = qBound<qint64>(0, request.queryValue(QStringLiteral("bytes")).toLongLong(), kMaxSpeedBytes);
+    // Random bytes, so no compression on the way can flatter the result.
+    static const QByteArray block = [] {
+        QByteArray b(64LL * 1024, '\0');
+        QRandomGenerator generator(20261215);
+        generator.fillRange(reinterpret_cast<quint32 *>(b.data()), b.size() / 4);
+        return b;
+    }();
+    auto sent = std::make_shared<qint64>(0);
+    FakeResponse r = FakeResponse::streamed(
+        [sent, total]() -> std::optional<QByteArray> {
+            if (*sent >= total)
+                return std::nullopt;
+            QByteArray piece;
+            while (piece.size() < 8 * block.size() && *sent < total) {
+                const qint64 n = qMin<qint64>(block.size(), total - *sent);
+                piece.append(block.constData(), n);
+                *sent += n;
+            }
+            return piece;
+        },
+        std::chrono::milliseconds(2), "application/octet-stream");
+    r.header("Content-Length", QByteArray::number(total));
+    r.header("Cache-Control", "no-store");
+    return r;
+}
+
+FakeResponse DemoPanel::pairingPage(const FakeRequest &request)
+{
+    const QString code = request.queryValue(QStringLiteral("code")).trimmed().toUpper();
+    Device *d = code.isEmpty() ? nullptr : deviceByCode(code);
+    QString note;
+    if (d && request.path == QLatin1String("/zenviopanel/tv/add")) {
+        const QString kind = request.queryValue(QStringLiteral("kind"));
+        note = addWebPlaylist(d->id, kind) ? QStringLiteral("Liste eklendi; cihaz birkaç saniye içinde alır.")
+                                           : QStringLiteral("Bilinmeyen liste türü.");
+    } else if (d && request.path == QLatin1String("/zenviopanel/tv/clear")) {
+        d->playlists = QJsonArray();
+        ++d->rev;
+        note = QStringLiteral("Listeler silindi.");
+        log(QStringLiteral("web playlists cleared for device %1 (rev %2)").arg(code).arg(d->rev));
+    }
+    QString page = QStringLiteral("<!doctype html><html lang=tr><meta charset=utf-8>"
+                                  "<meta name=viewport content=\"width=device-width\"><title>Zenvio demo eşleştirme"
+                                  "</title><body style=\"font-family:sans-serif;max-width:36em;margin:2em auto\">"
+                                  "<h1>Cihaz eşleştirme (demo)</h1>");
+    if (!d) {
+        page += QStringLiteral("<form action=/zenviopanel/tv><label>Ekrandaki kod: <input name=code value=\"%1\">"
+                               "</label> <button>Devam</button></form>")
+                    .arg(html(code));
+        if (!code.isEmpty())
+            page += QStringLiteral("<p>Bu kodla bir cihaz bulunamadı.</p>");
+    } else {
+        page += QStringLiteral("<p>Cihaz: <b>%1</b> (%2), kod <b>%3</b>, adres %4</p>")
+                    .arg(html(d->name.isEmpty() ? QStringLiteral("?") : d->name), html(d->type), code, macFor(d->id));
+        if (!note.isEmpty())
+            page += QStringLiteral("<p><i>%1</i></p>").arg(html(note));
+        page += QStringLiteral("<ul>");
+        for (const auto &p : std::as_const(d->playlists))
+            page += QStringLiteral("<li>%1</li>").arg(html(p.toObject().value(QStringLiteral("name")).toString()));
+        page += QStringLiteral("</ul><p>Ekle: <a href=\"/zenviopanel/tv/add?code=%1&kind=xtream\">Demo Xtream</a> · "
+                               "<a href=\"/zenviopanel/tv/add?code=%1&kind=m3u\">Demo M3U</a> · "
+                               "<a href=\"/zenviopanel/tv/add?code=%1&kind=pool\">Sağlayıcı kodu %2</a></p>"
+                               "<p><a href=\"/zenviopanel/tv/clear?code=%1\">Tüm web listelerini sil</a></p>")
+                    .arg(code, html(m_config.poolCode));
+    }
+    page += QStringLiteral("</body></html>");
+    return FakeResponse::text(page.toUtf8(), "text/html; charset=utf-8");
+}
+
+FakeResponse DemoPanel::media(const QString &name, const FakeRequest &request)
+{
+    if (name == QLatin1String("person")) {
+        const QString who = request.queryValue(QStringLiteral("name"));
+        return FakeResponse::text(m_images.png(DemoImages::Kind::Person, who, who), "image/png");
+    }
+    if (name == QLatin1String("ad_launch_1.png")) {
+        return FakeResponse::text(
+            m_images.png(DemoImages::Kind::LaunchAd, QStringLiteral("Zenvio Demo · Açılış reklamı"), name),
+            "image/png");
+    }
+    if (name == QLatin1String("ad_banner_2.png") || name == QLatin1String("ad_banner_3.png")) {
+        const QString text = name.contains(u'2') ? QStringLiteral("Demo banner · Yeni filmler")
+                                                 : QStringLiteral("Demo banner · Spor Arena canlı");
+        return FakeResponse::text(m_images.png(DemoImages::Kind::Banner, text, name), "image/png");
+    }
+    if (name.startsWith(QLatin1String("notification_"))) {
+        return FakeResponse::text(m_images.png(DemoImages::Kind::Notification, QStringLiteral("Zenvio Demo"), name),
+                                  "image/png");
+    }
+    return FakeResponse::withStatus(404, "not found");
+}
+
+} // namespace demo

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "demo_catalogue.h"
+#include "demo_images.h"
+#include "support/fake_http_server.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace demo {
+
+// The provider panel's side of the demo: the endpoints under "/zenviopanel/api/" with a small
+// believable state, the pairing web page at "/zenviopanel/tv", the pictures its answers point
+// to ("/zenviopanel/media/…") and the latency target "/cdn-cgi/trace".
+//
+// State: one provider code that resolves to the demo's two servers; an announcement; three
+// notifications (popups and a banner); a launch ad and two banner ads; per device a pairing
+// code and the playlists added on the pairing page (each change raises the device's web
+// revision); legal pages in Turkish and English; people of the catalogue with their credits.
+class DemoPanel
+{
+public:
+    struct Config
+    {
+        QString origin;      // the panel's own origin, for links in answers
+        QStringList servers; // the pool, in order
+        QString poolCode = QStringLiteral("DEMO");
+        QString username = QStringLiteral("demo");
+        QString password = QStringLiteral("demo");
+        const Catalogue *catalogue = nullptr;
+        std::function<void(const QString &)> log;
+    };
+
+    explicit DemoPanel(Config config);
+
+    test_support::FakeResponse answer(const test_support::FakeRequest &request);
+
+    void setAnnouncement(const QString &text) { m_announcement = text; }
+    [[nodiscard]] const QString &announcement() const { return m_announcement; }
+    void setBlocked(bool blocked) { m_blocked = blocked; }
+    [[nodiscard]] bool blocked() const { return m_blocked; }
+    // Adds a demo playlist ("xtream", "m3u" or "pool") to a device's web list, as the pairing
+    // page does; "all" devices seen so far when `deviceId` is empty. False for an unknown kind.
+    bool addWebPlaylist(const QString &deviceId, const QString &kind);
+    // The device id shown with a pairing code; empty when no device has it.
+    [[nodiscard]] QString deviceIdFor(const QString &code) const;
+    // Devices that sent a heartbeat or asked for a pairing code.
+    [[nodiscard]] QJsonArray devices() const;
+
+    // The pairing code and device address shown for a device id.
+    static QString codeFor(const QString &deviceId);
+    static QString macFor(const QString &deviceId);
+
+private:
+    struct Device
+    {
+        QString id;
+        QString name;
+        QString type;
+        QString platform;
+        QString watching;
+        qint64 lastSeen = 0;
+        int rev = 0;
+        QJsonArray playlists;
+        QList<qint64> feedback; // times of recent messages, for the rate limit
+    };
+
+    test_support::FakeResponse api(const QString &file, const test_support::FakeRequest &request);
+    test_support::FakeResponse heartbeat(const QJsonObject &body);
+    test_support::FakeResponse legal(const test_support::FakeRequest &request);
+    test_support::FakeResponse person(const test_support::FakeRequest &request);
+    test_support::FakeResponse feedback(const QJsonObject &body);
+    test_support::FakeResponse speedBytes(const test_support::FakeRequest &request);
+    test_support::FakeResponse pairingPage(const test_support::FakeRequest &request);
+    test_support::FakeResponse media(const QString &name, const test_support::FakeRequest &request);
+
+    [[nodiscard]] QJsonArray notifications() const;
+    [[nodiscard]] QJsonArray ads(const QString &deviceType) const;
+    [[nodiscard]] QJsonObject poolInfo() const;
+    [[nodiscard]] QJsonObject webPlaylist(const QString &kind, int id) const;
+    Device &device(const QString &id);
+    Device *deviceByCode(const QString &code);
+    void log(const QString &line) const;
+
+    Config m_config;
+    QString m_announcement;
+    bool m_blocked = false;
+    qint64 m_started = 0;
+    QHash<QString, Device> m_devices;
+    QStringList m_deviceOrder;
+    DemoImages m_images;
+};
+
+} // namespace demo
