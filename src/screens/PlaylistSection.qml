@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Zenvio
 
 // The user's playlists with their actions (use, refresh, rename, delete) and a row that adds a
@@ -193,14 +194,14 @@ Column {
         id: dialog
         property string title
         default property alias body: dialogBody.data
-        parent: Overlay.overlay
+        parent: T.Overlay.overlay
         anchors.centerIn: parent
         width: Math.min(460, (parent ? parent.width : 460) - 48)
         padding: 24
         modal: true
         focus: true
         closePolicy: Popup.CloseOnEscape
-        Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.62) }
+        T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.62) }
         enter: Transition {
             ParallelAnimation {
                 NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 160 }

@@ -161,7 +161,7 @@ Item {
         function openMenu() {
             open()
         }
-        onOpened: Qt.callLater(() => FocusTraversal.focusFirst(entries, 0))
+        onOpened: Qt.callLater(() => FocusTraversal.focusFirst(entries, -1))
         onClosed: menuButton.forceActiveFocus(Qt.OtherFocusReason)
 
         enter: Transition {

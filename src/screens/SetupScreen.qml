@@ -302,6 +302,13 @@ FocusScope {
                                     onTextEdited: setup.password = text
                                     inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText | Qt.ImhSensitiveData
                                     onAccepted: setup.submit()
+                                    // Right at the end of the text goes on to the eye button.
+                                    Keys.onRightPressed: (event) => {
+                                        if (cursorPosition === length && selectedText === "")
+                                            eyeButton.forceActiveFocus(Qt.TabFocusReason)
+                                        else
+                                            event.accepted = false
+                                    }
                                 }
                                 TvFocusable {
                                     id: eyeButton
