@@ -64,7 +64,7 @@ ApplicationWindow {
         Keys.onPressed: (event) => {
             if (TvKeys.isArrow(event.key)) {
                 const from = app.activeFocusItem
-                event.accepted = from && from !== pages && from !== navigator
+                event.accepted = from && from !== pages && from !== navigator && from !== navigator.currentItem
                         ? FocusTraversal.move(from, event.key)
                         : FocusTraversal.focusFirst(navigator.currentItem, 0)
             } else if (TvKeys.isBack(event.key) && navigator.depth > 1) {

@@ -13,6 +13,9 @@ FocusScope {
     readonly property alias section: section
     readonly property real columnWidth: Math.min(680, width - 2 * (width >= 720 ? 40 : 18))
 
+    // The first playlist (or the add row) has the focus on entry.
+    Component.onCompleted: Qt.callLater(() => FocusTraversal.focusFirst(section, -1))
+
     Rectangle {
         anchors.fill: parent
         color: Theme.background

@@ -37,6 +37,9 @@ Column {
             required property bool active
             objectName: "playlistTile_" + playlistId
             width: section.width
+            playlistName: name
+            playlistType: type
+            isActive: active
             // A changed playlist resets the model, so the tile is made again with a fresh line.
             subtitle: actions.subtitleFor(playlistId)
             onUse: actions.useById(playlistId)

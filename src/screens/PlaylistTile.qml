@@ -7,11 +7,11 @@ import Zenvio
 Item {
     id: tile
 
-    property string playlistId
-    property string name
-    property string type
+    // Named apart from the model's roles, which the section's delegate takes as they are.
+    property string playlistName
+    property string playlistType
     property string subtitle
-    property bool active: false
+    property bool isActive: false
 
     signal use()
     signal refresh()
@@ -19,7 +19,7 @@ Item {
     signal remove()
 
     readonly property alias menuOpen: menu.opened
-    readonly property bool xtream: type === "xtream"
+    readonly property bool xtream: playlistType === "xtream"
 
     height: 76
 
@@ -29,15 +29,15 @@ Item {
         anchors.fill: parent
         borderRadius: 16
         focusScale: 1.02
-        onTapped: if (!tile.active) tile.use()
+        onTapped: if (!tile.isActive) tile.use()
         onLongPressed: menu.openMenu()
 
         Rectangle {
             anchors.fill: parent
             radius: 16
-            color: tile.active ? Theme.accentSoft : (body.hovered ? Theme.cardHover : Theme.card)
-            border.width: tile.active ? 1.5 : 1
-            border.color: tile.active ? Theme.accent : "#2E2E2E"
+            color: tile.isActive ? Theme.accentSoft : (body.hovered ? Theme.cardHover : Theme.card)
+            border.width: tile.isActive ? 1.5 : 1
+            border.color: tile.isActive ? Theme.accent : "#2E2E2E"
             Behavior on color { ColorAnimation { duration: Theme.focusDuration } }
 
             Rectangle {
@@ -47,14 +47,14 @@ Item {
                 width: 44
                 height: 44
                 radius: 12
-                color: tile.active ? Qt.rgba(0.945, 0.059, 0.29, 0.22) : Qt.rgba(1, 1, 1, 0.05)
+                color: tile.isActive ? Qt.rgba(0.945, 0.059, 0.29, 0.22) : Qt.rgba(1, 1, 1, 0.05)
                 Text {
                     anchors.centerIn: parent
                     text: tile.xtream ? "account_circle" : "format_list_bulleted"
                     textFormat: Text.PlainText
                     font.family: Theme.iconFamily
                     font.pixelSize: 24
-                    color: tile.active ? Theme.accent : Theme.textSecondary
+                    color: tile.isActive ? Theme.accent : Theme.textSecondary
                 }
             }
 
@@ -73,19 +73,19 @@ Item {
                         objectName: "tileName"
                         anchors.verticalCenter: parent.verticalCenter
                         width: Math.min(implicitWidth, parent.width - (badge.visible ? badge.width + 10 : 0))
-                        text: tile.name
+                        text: tile.playlistName
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         maximumLineCount: 1
-                        color: tile.active ? Theme.accent : Theme.textPrimary
+                        color: tile.isActive ? Theme.accent : Theme.textPrimary
                         font.family: Theme.fontFamily
                         font.pixelSize: 16
-                        font.weight: tile.active ? Font.Bold : Font.DemiBold
+                        font.weight: tile.isActive ? Font.Bold : Font.DemiBold
                     }
                     Rectangle {
                         id: badge
                         objectName: "activeBadge"
-                        visible: tile.active
+                        visible: tile.isActive
                         anchors.verticalCenter: parent.verticalCenter
                         width: badgeText.implicitWidth + 14
                         height: badgeText.implicitHeight + 6
@@ -184,7 +184,7 @@ Item {
             spacing: 2
             MenuEntry {
                 objectName: "menuUse"
-                visible: !tile.active
+                visible: !tile.isActive
                 icon: "check_circle_outline"
                 label: qsTr("Bu listeyi kullan")
                 onTapped: { menu.close(); tile.use() }

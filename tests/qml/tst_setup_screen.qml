@@ -19,8 +19,8 @@ Item {
         id: tileComponent
         PlaylistTile {
             width: 600
-            name: "Ev listesi"
-            type: "xtream"
+            playlistName: "Ev listesi"
+            playlistType: "xtream"
             subtitle: "tv.example.com · ali"
         }
     }
@@ -169,7 +169,7 @@ Item {
         }
 
         function test_tileActionsAndMenuFocus() {
-            const tile = createTemporaryObject(tileComponent, root, { playlistId: "1", active: true })
+            const tile = createTemporaryObject(tileComponent, root, { isActive: true })
             useSpy.target = tile
             removeSpy.target = tile
             useSpy.clear()
@@ -198,7 +198,7 @@ Item {
             compare(removeSpy.count, 1)
             tryVerify(() => !tile.menuOpen)
 
-            tile.active = false
+            tile.isActive = false
             verify(!child(tile, "activeBadge").visible)
             body.forceActiveFocus()
             keyClick(Qt.Key_Return)
