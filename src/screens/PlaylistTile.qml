@@ -129,6 +129,8 @@ Item {
         anchors.right: parent.right
         anchors.rightMargin: 14
         anchors.verticalCenter: parent.verticalCenter
+        // Above the body, which grows over it while focused.
+        z: 3
         borderRadius: 22
         focusScale: 1.08
         onTapped: menu.openMenu()

@@ -126,7 +126,8 @@ FocusScope {
                     spacing: 18
                     readonly property bool shown: !setup.busy
                     opacity: shown ? 1 : 0
-                    visible: opacity > 0
+                    // Visible as soon as it starts to come back, so it can take the focus.
+                    visible: shown || opacity > 0
                     enabled: shown
                     transform: Translate { y: form.shown ? 0 : -18; Behavior on y { NumberAnimation { duration: 250; easing.type: Easing.OutCubic } } }
                     Behavior on opacity { NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
@@ -495,7 +496,7 @@ FocusScope {
                     steps: setup.steps
                     readonly property bool shown: setup.busy
                     opacity: shown ? 1 : 0
-                    visible: opacity > 0
+                    visible: shown || opacity > 0
                     transform: Translate { y: progressCard.shown ? 0 : 18; Behavior on y { NumberAnimation { duration: 250; easing.type: Easing.OutCubic } } }
                     Behavior on opacity { NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
                 }

@@ -157,8 +157,9 @@ Item {
             compare(child(page, "pageTitle").text, "Listelerim")
             pushSpy.target = page
             pushSpy.clear()
+            // Without playlists the add row is the first control and has the focus.
             const add = child(page, "addRow")
-            add.forceActiveFocus()
+            tryVerify(() => add.activeFocus)
             keyClick(Qt.Key_Up)
             verify(child(page, "backButton").activeFocus)
             keyClick(Qt.Key_Down)
