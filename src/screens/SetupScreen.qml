@@ -117,6 +117,7 @@ FocusScope {
                 id: stage
                 width: parent.width
                 height: setup.busy ? progressCard.height : form.height
+                Behavior on height { NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
 
                 Column {
                     id: form

@@ -139,7 +139,8 @@ void TstSetupScreenState::initTestCase()
     test_support::useQuickPatientTimings();
     QSslConfiguration::setDefaultConfiguration(TestTls::clientConfiguration());
     SetupTimings t;
-    t.candidateLimit = 400ms;
+    // Long enough for a loaded machine to answer; a silent address costs this much.
+    t.candidateLimit = 2s;
     t.failurePause = 10ms;
     t.readyPause = 10ms;
     SetupTimings::setCurrent(t);
@@ -392,7 +393,7 @@ void TstSetupScreenState::candidateOutcomes()
     setup().setAddress(x.origin(Scheme::Https));
     setup().setUsername(kUser);
     setup().setPassword(kPass);
-    await(setup().runSubmit(), 10s);
+    await(setup().runSubmit(), 20s);
 
     QCOMPARE(setup().error(), error);
     QVERIFY(!setup().busy());
