@@ -64,7 +64,7 @@ ApplicationWindow {
         Keys.onPressed: (event) => {
             if (TvKeys.isArrow(event.key)) {
                 const from = app.activeFocusItem
-                event.accepted = from && from !== pages && from !== navigator
+                event.accepted = from && from !== pages && from !== navigator && from !== navigator.currentItem
                         ? FocusTraversal.move(from, event.key)
                         : FocusTraversal.focusFirst(navigator.currentItem, 0)
             } else if (TvKeys.isBack(event.key) && navigator.depth > 1) {
@@ -88,7 +88,11 @@ ApplicationWindow {
     }
     Component {
         id: setupPage
-        PlaceholderPage { title: qsTr("Yeni liste ekle"); icon: "playlist_add" }
+        SetupScreen {
+            onReplaceRouteRequested: (route) => app.replaceAll(route)
+            onPushRouteRequested: (route) => app.push(route)
+            onCloseRequested: if (navigator.depth > 1) navigator.pop()
+        }
     }
     Component {
         id: searchPage
@@ -102,6 +106,10 @@ ApplicationWindow {
     }
     Component {
         id: playlistsPage
-        PlaceholderPage { title: qsTr("Listelerim"); icon: "queue_music" }
+        PlaylistManagerScreen {
+            onReplaceRouteRequested: (route) => app.replaceAll(route)
+            onPushRouteRequested: (route) => app.push(route)
+            onCloseRequested: if (navigator.depth > 1) navigator.pop()
+        }
     }
 }

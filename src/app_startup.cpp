@@ -21,6 +21,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QScreen>
+#include <QTimer>
 
 #include <optional>
 
@@ -61,12 +62,26 @@ void connectShellToState()
     };
 }
 
-// A deleted playlist's pool binding is released at the panel client.
+// A deleted playlist's pool binding is released at the panel client, which also names the
+// provider code a tile shows.
 void connectPlaylistActionsToPanel()
 {
     PlaylistActions::unbindPlaylistHook() = [](QString id) {
         return PanelService::instance().unbindPlaylist(std::move(id));
     };
+    PlaylistActions::poolCodeHook() = [](const QString &id) { return PanelService::instance().poolCodeOf(id); };
+}
+
+// ZENVIO_OPEN_ROUTE=/name pushes that page over the first one once the window shows: the
+// screenshot script uses it to reach pages that have no way in yet.
+void openForcedRoute(QObject &root)
+{
+    const QString route = qEnvironmentVariable("ZENVIO_OPEN_ROUTE").trimmed();
+    if (!route.startsWith(QLatin1Char('/')))
+        return;
+    QTimer::singleShot(600, &root, [root = &root, route] {
+        QMetaObject::invokeMethod(root, "push", Q_ARG(QVariant, QVariant(route)));
+    });
 }
 
 // Centres the window on the screen that holds the pointer (the primary screen when none does).
@@ -147,4 +162,5 @@ QCoro::Task<void> startApplication(QQmlApplicationEngine &engine)
     }
     placeWindow(*window);
     window->show();
+    openForcedRoute(*window);
 }

@@ -76,6 +76,9 @@ FocusScope {
     // control below the page's header (or on the first control at all).
     function focusContentIfLost() {
         Qt.callLater(() => {
+            // A page on top of the shell keeps its focus.
+            if (!shell.visible)
+                return
             const focused = shell.Window.activeFocusItem
             if (focused && FocusTraversal.contains(content, focused))
                 return

@@ -7,6 +7,7 @@
 #include "utils/log.h"
 
 #include <QPointer>
+#include <QUrl>
 
 using namespace Qt::StringLiterals;
 
@@ -14,6 +15,36 @@ PlaylistActions::UnbindPlaylist &PlaylistActions::unbindPlaylistHook()
 {
     static UnbindPlaylist hook;
     return hook;
+}
+
+PlaylistActions::PoolCodeOf &PlaylistActions::poolCodeHook()
+{
+    static PoolCodeOf hook;
+    return hook;
+}
+
+QString PlaylistActions::subtitle(const Playlist &playlist, const std::optional<QString> &poolCode)
+{
+    if (playlist.type == PlaylistType::m3u) {
+        if (playlist.m3uUrl && !playlist.m3uUrl->isEmpty())
+            return u"M3U · "_s + *playlist.m3uUrl;
+        if (playlist.m3uFilePath && !playlist.m3uFilePath->isEmpty())
+            return u"M3U · "_s + *playlist.m3uFilePath;
+        return {};
+    }
+    const QString user = playlist.xtreamUsername.value_or(QString());
+    if (poolCode)
+        return tx(u"Kod"_s) + u' ' + *poolCode + u" · "_s + user;
+    return QUrl(playlist.xtreamHost.value_or(QString())).host() + u" · "_s + user;
+}
+
+QString PlaylistActions::subtitleFor(const QString &id) const
+{
+    const auto p = playlistById(id);
+    if (!p)
+        return {};
+    const PoolCodeOf &codeOf = poolCodeHook();
+    return subtitle(*p, codeOf ? codeOf(p->id) : std::nullopt);
 }
 
 PlaylistActions::PlaylistActions(QObject *parent)

@@ -8,6 +8,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <optional>
 
 class AppState;
 class DatabaseService;
@@ -25,6 +26,13 @@ public:
     // panel client exists; empty means there is nothing to release.
     using UnbindPlaylist = std::function<QCoro::Task<void>(QString)>;
     static UnbindPlaylist &unbindPlaylistHook();
+    // The provider code a playlist is bound to (the panel client's answer); empty means none.
+    using PoolCodeOf = std::function<std::optional<QString>(const QString &)>;
+    static PoolCodeOf &poolCodeHook();
+
+    // The grey line under a playlist's name: "M3U · " + link (or file), "Kod " + code + " · " +
+    // user for a provider code, else the server's host + " · " + user.
+    static QString subtitle(const Playlist &playlist, const std::optional<QString> &poolCode);
 
     explicit PlaylistActions(QObject *parent = nullptr);
     // Tests hand in their own state and store; the app uses the process-wide ones.
@@ -42,6 +50,7 @@ public:
     // Whether the name was taken (the dialog closes) or refused as empty (the dialog stays).
     Q_INVOKABLE bool renameById(const QString &id, const QString &name);
     Q_INVOKABLE void deleteById(const QString &id);
+    Q_INVOKABLE QString subtitleFor(const QString &id) const;
 
 signals:
     // A short, translated message for the user.

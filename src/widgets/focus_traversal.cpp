@@ -20,6 +20,16 @@ void collect(QQuickItem *item, QList<QQuickItem *> &out)
         collect(child, out);
 }
 
+// The open popup (menu, dialog) that holds the item, if any: the arrows stay inside it.
+QQuickItem *enclosingPopup(QQuickItem *item)
+{
+    for (QQuickItem *p = item; p; p = p->parentItem()) {
+        if (p->inherits("QQuickPopupItem"))
+            return p;
+    }
+    return nullptr;
+}
+
 QRectF sceneRect(const QQuickItem *item)
 {
     return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
@@ -54,7 +64,8 @@ bool FocusTraversal::move(QQuickItem *from, int key) const
     if (!from || !from->window())
         return false;
     QList<QQuickItem *> candidates;
-    collect(from->window()->contentItem(), candidates);
+    QQuickItem *popup = enclosingPopup(from);
+    collect(popup ? popup : from->window()->contentItem(), candidates);
 
     const QRectF r = sceneRect(from);
     const bool vertical = key == Qt::Key_Up || key == Qt::Key_Down;

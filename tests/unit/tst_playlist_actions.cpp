@@ -249,6 +249,79 @@ private slots:
         QCOMPARE(model->data(model->index(0), PlaylistListModel::ActiveRole).toBool(), true);
         QCOMPARE(model->data(model->index(2), PlaylistListModel::NameRole).toString(), QStringLiteral("Yeni"));
     }
+
+    void tileSubtitle_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("url");  // "-" = none
+        QTest::addColumn<QString>("file"); // "-" = none
+        QTest::addColumn<QString>("host"); // "-" = none
+        QTest::addColumn<QString>("user"); // "-" = none
+        QTest::addColumn<QString>("code"); // "" = not bound to a pool
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("m3u link wins over file") << "m3u"
+                                                 << "http://x/l.m3u"
+                                                 << "/a.m3u"
+                                                 << "-"
+                                                 << "-"
+                                                 << ""
+                                                 << "M3U · http://x/l.m3u";
+        QTest::newRow("m3u file") << "m3u"
+                                  << "-"
+                                  << "/home/a.m3u"
+                                  << "-"
+                                  << "-"
+                                  << ""
+                                  << "M3U · /home/a.m3u";
+        QTest::newRow("m3u without source") << "m3u"
+                                            << "-"
+                                            << "-"
+                                            << "-"
+                                            << "-"
+                                            << ""
+                                            << "";
+        QTest::newRow("xtream host") << "xtream"
+                                     << "-"
+                                     << "-"
+                                     << "http://Tv.Example:8080"
+                                     << "ali"
+                                     << ""
+                                     << "tv.example · ali";
+        QTest::newRow("xtream pool code") << "xtream"
+                                          << "-"
+                                          << "-"
+                                          << "http://s1"
+                                          << "ali"
+                                          << "ZEN42"
+                                          << "Kod ZEN42 · ali";
+        QTest::newRow("xtream, parts missing") << "xtream"
+                                               << "-"
+                                               << "-"
+                                               << "-"
+                                               << "-"
+                                               << ""
+                                               << " · ";
+    }
+
+    void tileSubtitle()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, url);
+        QFETCH(QString, file);
+        QFETCH(QString, host);
+        QFETCH(QString, user);
+        QFETCH(QString, code);
+        QFETCH(QString, expected);
+        I18n::setLang(QStringLiteral("tr"));
+        const auto opt = [](const QString &v) { return v == QLatin1String("-") ? std::nullopt : std::optional(v); };
+        Playlist p;
+        p.type = type == QLatin1String("xtream") ? PlaylistType::xtream : PlaylistType::m3u;
+        p.m3uUrl = opt(url);
+        p.m3uFilePath = opt(file);
+        p.xtreamHost = opt(host);
+        p.xtreamUsername = opt(user);
+        QCOMPARE(PlaylistActions::subtitle(p, code.isEmpty() ? std::nullopt : std::optional(code)), expected);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPlaylistActions)
