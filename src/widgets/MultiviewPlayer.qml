@@ -236,7 +236,7 @@ FocusScope {
                         anchors.left: parent.left
                         anchors.bottom: parent.bottom
                         anchors.margins: 8
-                        width: Math.min(nameText.implicitWidth + 22, parent.width - 16)
+                        width: Math.min(nameText.implicitWidth + 26, parent.width - 16)
                         height: 22
                         radius: 6
                         color: Qt.rgba(0, 0, 0, 0.62)
@@ -307,13 +307,14 @@ FocusScope {
             id: channelList
             objectName: "channelStripList"
             anchors.fill: parent
-            anchors.topMargin: 5
-            anchors.bottomMargin: 4
-            anchors.leftMargin: 10
-            anchors.rightMargin: 10
+            anchors.topMargin: 9
+            anchors.bottomMargin: 8
+            anchors.leftMargin: 12
+            anchors.rightMargin: 12
             orientation: ListView.Horizontal
-            spacing: 6
-            clip: true
+            spacing: 8
+            // The strip clips; the focus glow may reach past the list's own edges.
+            clip: false
             boundsBehavior: Flickable.StopAtBounds
             model: root.channels
             delegate: TvFocusable {
@@ -341,7 +342,7 @@ FocusScope {
                 Item {
                     id: logoBox
                     anchors.top: parent.top
-                    anchors.topMargin: 9
+                    anchors.topMargin: 7
                     anchors.horizontalCenter: parent.horizontalCenter
                     width: 84
                     height: 28
@@ -370,7 +371,7 @@ FocusScope {
                     anchors.bottom: parent.bottom
                     anchors.leftMargin: 6
                     anchors.rightMargin: 6
-                    anchors.bottomMargin: 8
+                    anchors.bottomMargin: 6
                     horizontalAlignment: Text.AlignHCenter
                     text: entry.displayName
                     textFormat: Text.PlainText
