@@ -104,7 +104,7 @@ double statusMb(const char *key)
         return 0;
     for (const QByteArray &line : status.readAll().split('\n')) {
         if (line.startsWith(key))
-            return line.mid(qstrlen(key)).trimmed().split(' ').value(0).toDouble() / 1024.0;
+            return line.mid(static_cast<qsizetype>(qstrlen(key))).trimmed().split(' ').value(0).toDouble() / 1024.0;
     }
     return 0;
 }
@@ -363,7 +363,7 @@ int main(int argc, char *argv[])
     double rssMax = 0;
     double rssSum = 0;
     int samples = 0;
-    while (wall.elapsed() < seconds * 1000) {
+    while (wall.elapsed() < qint64(seconds) * 1000) {
         QTest::qWait(1000);
         const double rss = statusMb("VmRSS:");
         rssMax = std::max(rssMax, rss);
