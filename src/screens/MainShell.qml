@@ -10,7 +10,7 @@ FocusScope {
     // --- what the shared state feeds in ---
     property string announcement: ""
     property bool blocked: false
-    property bool miniPlayerShown: false
+    property bool miniPlayerShown: AppState.pipModeProvider
     property bool liveCategoryOpen: false
     // Runs the start after the first frame; tests switch it off to drive the shell alone.
     property bool autoBootstrap: true
@@ -19,11 +19,14 @@ FocusScope {
     signal replaceRouteRequested(string route)
     signal closeMiniPlayerRequested()
     signal closeLiveCategoryRequested()
+    // The mini player was activated: the full player is to open on the running stream.
+    signal openPlayerRequested(var channel, bool isVod, var zapList, var queue)
 
     property alias index: shellState.index
     readonly property alias shellState: shellState
     readonly property bool wide: width >= 720
     readonly property Item currentScreen: content.currentItem
+    readonly property alias miniPlayer: miniPlayer
 
     // Destinations in rail order. Labels are looked up again when the language changes.
     readonly property var destinations: [
@@ -59,6 +62,7 @@ FocusScope {
     function handleBack() {
         switch (shellState.backAction(miniPlayerShown, liveCategoryOpen)) {
         case MainShellState.CloseMiniPlayer:
+            miniPlayer.closeMiniPlayer()
             closeMiniPlayerRequested()
             return true
         case MainShellState.CloseLiveCategory:
@@ -188,6 +192,15 @@ FocusScope {
             currentSlot: shellState.bottomBarSlot
             onChosen: (slot) => shellState.index = shellState.destinationForBottomBarSlot(slot)
         }
+    }
+
+    // The mini player floats above the tabs and the rail.
+    PipPlayer {
+        id: miniPlayer
+        objectName: "miniPlayer"
+        anchors.fill: parent
+        visible: !shell.blocked
+        onOpenFullRequested: (channel, isVod, zapList, queue) => shell.openPlayerRequested(channel, isVod, zapList, queue)
     }
 
     BlockedPage {
