@@ -110,9 +110,7 @@ ApplicationWindow {
     }
     Component {
         id: playerPage
-        PlayerScreen {
-            onCloseRequested: if (navigator.depth > 1) navigator.pop()
-        }
+        PlayerScreen {}
     }
     Component {
         id: playlistsPage

@@ -3,9 +3,11 @@ import QtQuick.Controls.Basic
 import QtQuick.Window
 import Zenvio
 
-// The full-window player for one channel, movie or episode. Pushed with
+// The full-window player for one channel, movie or episode. Pushed onto the app's StackView
+// (app.openPlayer, or StackView.view.push("qrc:/Zenvio/screens/PlayerScreen.qml", {...})) with
 //   { channel: <channel map>, isVod: <bool or undefined>, zapList: <list or model>, queue: <list> }
-// (a channel map as PlayerService.channelToMap gives it, or a channel list model row).
+// (a channel map as PlayerService.channelToMap gives it, or a channel list model row). It pops
+// itself when it closes; closeRequested tells anyone else who shows it.
 FocusScope {
     id: screen
     objectName: "playerScreen"
@@ -18,10 +20,17 @@ FocusScope {
 
     signal closeRequested()
 
+    function close() {
+        const view = screen.StackView.view
+        if (view && view.currentItem === screen && view.depth > 1)
+            view.pop()
+        screen.closeRequested()
+    }
+
     PlayerScreenState {
         id: st
         objectName: "playerScreenState"
-        onCloseRequested: screen.closeRequested()
+        onCloseRequested: screen.close()
         onFullscreenToggleRequested: screen.toggleFullscreen()
         onLeaveFullscreenRequested: screen.leaveFullscreen()
         onFocusRootRequested: screen.forceActiveFocus()
@@ -57,7 +66,7 @@ FocusScope {
     }
     function goBack() {
         if (st.back())
-            screen.closeRequested()
+            screen.close()
     }
 
     Keys.onPressed: (event) => {
@@ -184,7 +193,7 @@ FocusScope {
         visible: opacity > 0
         enabled: shown
         Behavior on opacity { NumberAnimation { duration: 220 } }
-        onBackClicked: screen.closeRequested()
+        onBackClicked: screen.close()
         onTracksClicked: {
             st.tracksOpened()
             tracksSheet.open()

@@ -42,13 +42,25 @@ ApplicationWindow {
     title: "ZenvioPlayer"
     font.family: Theme.fontFamily
 
-    PlayerScreen {
+    // Pushed the way the app's screens push it; back returns to the page below.
+    StackView {
+        id: stack
         anchors.fill: parent
         focus: true
-        channel: app.channel
-        zapList: app.zapList.length > 0 ? app.zapList : undefined
-        queue: app.queue.length > 0 ? app.queue : undefined
-        onCloseRequested: Qt.quit()
+        initialItem: Rectangle {
+            color: Theme.background
+            Text {
+                anchors.centerIn: parent
+                text: "player closed"
+                color: Theme.textSecondary
+                font.pixelSize: 20
+            }
+        }
+        Component.onCompleted: stack.push("qrc:/Zenvio/screens/PlayerScreen.qml", {
+            channel: app.channel,
+            zapList: app.zapList.length > 0 ? app.zapList : undefined,
+            queue: app.queue.length > 0 ? app.queue : undefined
+        })
     }
 }
 )";
