@@ -18,7 +18,8 @@ ApplicationWindow {
         "/welcome": welcomePage,
         "/search": searchPage,
         "/playlists": playlistsPage,
-        "/vpn": vpnPage
+        "/vpn": vpnPage,
+        "/player": playerPage
     })
 
     // The page of a route; unknown names lead to the shell.
@@ -27,6 +28,13 @@ ApplicationWindow {
     }
     function push(route) {
         navigator.push(pageFor(route))
+    }
+    // Opens the full-window player: channel is a channel map (PlayerService.channelToMap, or a
+    // row of a channel list model); options may give isVod, zapList (a list of channel maps or a
+    // channel list model) and queue (the episodes of a series, in order).
+    function openPlayer(channel, options) {
+        const o = options || {}
+        navigator.push(playerPage, { channel: channel, isVod: o.isVod, zapList: o.zapList, queue: o.queue })
     }
     // Replaces the whole navigation stack with one page.
     function replaceAll(route) {
@@ -78,6 +86,8 @@ ApplicationWindow {
         id: shellPage
         MainShell {
             onReplaceRouteRequested: (route) => app.replaceAll(route)
+            onOpenPlayerRequested: (channel, isVod, zapList, queue) =>
+                app.openPlayer(channel, { isVod: isVod, zapList: zapList, queue: queue })
         }
     }
     Component {
@@ -103,6 +113,10 @@ ApplicationWindow {
         VpnScreen {
             onCloseRequested: if (navigator.depth > 1) navigator.pop()
         }
+    }
+    Component {
+        id: playerPage
+        PlayerScreen {}
     }
     Component {
         id: playlistsPage

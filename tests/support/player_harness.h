@@ -69,6 +69,7 @@ public:
     PanelService &panel() { return *m_panel; }
     VpnService &vpn() { return *m_vpn; }
     PlayerService &player() { return *m_player; }
+    [[nodiscard]] bool hasPlayer() const { return m_player != nullptr; }
     FakePanel &panelServer() { return m_panelServer; }
     [[nodiscard]] QString dir() const { return m_store.dir(); }
 

@@ -92,6 +92,19 @@ TestMedia generateTestMedia(const QDir &dir)
     return media;
 }
 
+QString generateEpisode(const QDir &dir)
+{
+    const QString file = QStringLiteral("episode.mkv");
+    QStringList args = lavfiInputs(std::chrono::seconds(65), {330, 440, 550});
+    for (const char *map : {"0:v", "1:a", "2:a", "3:a"})
+        args << QStringLiteral("-map") << QString::fromLatin1(map);
+    args << QStringLiteral("-r") << QStringLiteral("10") << encoding() << QStringLiteral("-metadata:s:a:0")
+         << QStringLiteral("language=rus") << QStringLiteral("-metadata:s:a:1") << QStringLiteral("language=ger")
+         << QStringLiteral("-metadata:s:a:1") << QStringLiteral("title=Stereo") << file;
+    runFfmpeg(dir, args);
+    return file;
+}
+
 QString generateGeometryPattern(const QDir &dir)
 {
     constexpr std::chrono::seconds duration{10};

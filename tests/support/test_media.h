@@ -28,4 +28,8 @@ TestMedia generateTestMedia(const QDir &dir);
 // Returns the file's path.
 QString generateGeometryPattern(const QDir &dir);
 
+// An episode longer than a minute (65 s, 320x240, Matroska) without subtitles and with three audio tracks:
+// "rus", "ger" titled "Stereo", and one with neither language nor title. Returns the file name.
+QString generateEpisode(const QDir &dir);
+
 } // namespace test_support
