@@ -11,7 +11,7 @@ FocusScope {
     property string announcement: ""
     property bool blocked: false
     property bool miniPlayerShown: false
-    property bool liveCategoryOpen: false
+    property bool liveCategoryOpen: AppState.liveCategoryProvider !== null && AppState.liveCategoryProvider !== undefined
     // Runs the start after the first frame; tests switch it off to drive the shell alone.
     property bool autoBootstrap: true
 
@@ -47,6 +47,8 @@ FocusScope {
     // The screen of a destination and its initial properties; a fresh instance each time the
     // destination is shown. Later screens take their place here.
     function screenFor(i) {
+        if (i === 1)
+            return { component: liveTvScreen, properties: {} }
         return { component: placeholderScreen, properties: { destination: i } }
     }
     function showScreen(immediate) {
@@ -107,6 +109,13 @@ FocusScope {
     onIndexChanged: showScreen(false)
     function iconFor(i) {
         return destinations[i].robot ? "smart_toy" : destinations[i].iconSelected
+    }
+
+    // Live TV: back from a channels view closes the category.
+    onCloseLiveCategoryRequested: AppState.liveCategoryProvider = null
+    Component {
+        id: liveTvScreen
+        LiveTvScreen {}
     }
 
     Component {

@@ -53,8 +53,16 @@ bool FocusTraversal::move(QQuickItem *from, int key) const
 {
     if (!from || !from->window())
         return false;
+    // Inside a popup (a sheet, a dialog) the focus stays in the popup.
+    QQuickItem *root = from->window()->contentItem();
+    for (QQuickItem *p = from->parentItem(); p; p = p->parentItem()) {
+        if (p->inherits("QQuickPopupItem")) {
+            root = p;
+            break;
+        }
+    }
     QList<QQuickItem *> candidates;
-    collect(from->window()->contentItem(), candidates);
+    collect(root, candidates);
 
     const QRectF r = sceneRect(from);
     const bool vertical = key == Qt::Key_Up || key == Qt::Key_Down;
