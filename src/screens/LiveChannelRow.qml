@@ -30,9 +30,9 @@ TvFocusable {
         anchors.fill: parent
         radius: 12
         color: row.playing ? Qt.rgba(0.945, 0.059, 0.29, 0.16)
-                           : (row.focusShown || row.hovered ? Theme.cardHover : (row.index % 2 ? "#151515" : "#121212"))
-        border.width: row.playing ? 1 : 0
-        border.color: Qt.rgba(0.945, 0.059, 0.29, 0.45)
+                           : (row.focusShown || row.hovered ? "#262626" : "#181818")
+        border.width: 1
+        border.color: row.playing ? Qt.rgba(0.945, 0.059, 0.29, 0.45) : Qt.rgba(1, 1, 1, 0.045)
 
         Text {
             id: number

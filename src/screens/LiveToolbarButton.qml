@@ -42,7 +42,25 @@ TvFocusable {
         }
     }
 
-    ToolTip.visible: (hovered || focusShown) && tip !== ""
-    ToolTip.delay: 500
-    ToolTip.text: tip
+    ToolTip {
+        id: toolTip
+        visible: (button.hovered || button.focusShown) && button.tip !== ""
+        delay: 500
+        y: button.height + 8
+        x: (button.width - width) / 2
+        contentItem: Text {
+            text: button.tip
+            textFormat: Text.PlainText
+            font.family: Theme.fontFamily
+            font.pixelSize: 12
+            font.weight: Font.Medium
+            color: Theme.textPrimary
+        }
+        background: Rectangle {
+            radius: 8
+            color: "#262626"
+            border.width: 1
+            border.color: Qt.rgba(1, 1, 1, 0.08)
+        }
+    }
 }

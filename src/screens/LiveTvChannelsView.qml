@@ -9,18 +9,24 @@ FocusScope {
     required property LiveTvScreenState screenState
     property real screenWidth: width
     readonly property alias toolbar: toolbar
-    readonly property alias list: list
+    readonly property alias list: channelList
     readonly property bool empty: screenState.channels.count === 0 && !screenState.listPending
 
-    signal shown()
+    // The sheet that lets the user jump to another group.
+    property var picker: null
 
+    // The first row takes the focus once it exists (delegates appear with the first layout).
     function focusInitial() {
-        if (screenState.showGuide || list.count === 0)
+        if (screenState.showGuide || channelList.count === 0)
             return
-        list.currentIndex = 0
-        list.positionViewAtBeginning()
-        if (list.currentItem)
-            list.currentItem.forceActiveFocus(Qt.OtherFocusReason)
+        d.wantFocus = true
+        channelList.currentIndex = 0
+        channelList.forceLayout()
+        channelList.positionViewAtBeginning()
+        if (channelList.currentItem) {
+            d.wantFocus = false
+            channelList.currentItem.forceActiveFocus(Qt.OtherFocusReason)
+        }
     }
 
     LiveTvToolbar {
@@ -36,6 +42,19 @@ FocusScope {
         count: view.screenState.channels.count
         inCategory: true
         onBackRequested: view.screenState.back()
+        onPickRequested: {
+            if (!view.picker)
+                return
+            const current = view.screenState.category
+            view.picker.showCategoryPicker(view.screenState.categoryPairs(),
+                                           current === view.screenState.allId() ? null : current,
+                                           qsTr("Kategoriler"), view.screenState.liveCount)
+                .then(choice => {
+                    if (choice === undefined)
+                        return
+                    view.screenState.open(choice === "" ? view.screenState.allId() : choice)
+                })
+        }
     }
 
     Loader {
@@ -65,7 +84,7 @@ FocusScope {
     }
 
     ListView {
-        id: list
+        id: channelList
         objectName: "channelList"
         anchors.left: parent.left
         anchors.right: parent.right
@@ -80,7 +99,11 @@ FocusScope {
         topMargin: 8
         bottomMargin: 24
         boundsBehavior: Flickable.StopAtBounds
-        onCountChanged: if (count > 0 && !d.focusedOnce && view.visible) {
+        onCurrentItemChanged: if (d.wantFocus && currentItem) {
+            d.wantFocus = false
+            currentItem.forceActiveFocus(Qt.OtherFocusReason)
+        }
+        onCountChanged: if (count > 0 && !d.focusedOnce) {
             d.focusedOnce = true
             Qt.callLater(view.focusInitial)
         }
@@ -90,7 +113,7 @@ FocusScope {
         }
         delegate: LiveChannelRow {
             x: 12
-            width: list.width - 24
+            width: channelList.width - 24
             list: view.screenState.channels
             screenState: view.screenState
         }
@@ -99,5 +122,6 @@ FocusScope {
     QtObject {
         id: d
         property bool focusedOnce: false
+        property bool wantFocus: false
     }
 }

@@ -79,6 +79,7 @@ FocusScope {
             property string viewKey: ""
             screenState: liveState
             screenWidth: screen.width
+            picker: categoryPicker
         }
     }
 
@@ -91,6 +92,11 @@ FocusScope {
         sourceComponent: MultiviewPlaceholder {
             onCloseRequested: AppState.multiviewProvider = 0
         }
+    }
+
+    CategoryPicker {
+        id: categoryPicker
+        objectName: "categoryPicker"
     }
 
     // The short message of a favourite toggle or a failed reload.

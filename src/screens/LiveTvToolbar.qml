@@ -17,6 +17,7 @@ Item {
     readonly property alias searchField: search
 
     signal backRequested()
+    signal pickRequested()
 
     implicitHeight: wide ? 76 : 136
 
@@ -69,20 +70,54 @@ Item {
                 }
             }
         }
-        Text {
-            id: titleText
-            objectName: "viewTitle"
+        // In a channels view the title opens the category picker, to jump straight to another group.
+        TvFocusable {
+            id: titleButton
+            objectName: "titleButton"
             anchors.verticalCenter: parent.verticalCenter
-            width: Math.min(implicitWidth, titleBlock.width - backButton.width - countPill.width - 2 * titleBlock.spacing)
-            text: bar.title
-            textFormat: Text.PlainText
-            elide: Text.ElideRight
-            maximumLineCount: 1
-            font.family: Theme.fontFamily
-            font.pixelSize: bar.wide ? 28 : 24
-            font.weight: Font.ExtraBold
-            font.letterSpacing: -0.5
-            color: Theme.textPrimary
+            width: titleRow.width + (bar.inCategory ? 16 : 0)
+            height: 44
+            borderRadius: 12
+            focusScale: 1.03
+            enabled: bar.inCategory
+            activeFocusOnTab: bar.inCategory
+            onTapped: bar.pickRequested()
+            Rectangle {
+                anchors.fill: parent
+                radius: 12
+                color: titleButton.hovered || titleButton.focusShown ? Theme.cardHover : "transparent"
+            }
+            Row {
+                id: titleRow
+                x: bar.inCategory ? 8 : 0
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 2
+                Text {
+                    id: titleText
+                    objectName: "viewTitle"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Math.min(implicitWidth, titleBlock.width - backButton.width - countPill.width
+                                    - 2 * titleBlock.spacing - 40)
+                    text: bar.title
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    font.family: Theme.fontFamily
+                    font.pixelSize: bar.wide ? 28 : 24
+                    font.weight: Font.ExtraBold
+                    font.letterSpacing: -0.5
+                    color: Theme.textPrimary
+                }
+                Text {
+                    visible: bar.inCategory
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "expand_more"
+                    textFormat: Text.PlainText
+                    font.family: Theme.iconFamily
+                    font.pixelSize: 26
+                    color: Theme.textSecondary
+                }
+            }
         }
         Rectangle {
             id: countPill

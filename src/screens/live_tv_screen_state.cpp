@@ -310,6 +310,15 @@ void LiveTvScreenState::play(ChannelListModel *list, int row)
     ContentOpener::instance().play(list, row);
 }
 
+QVariantList LiveTvScreenState::categoryPairs() const
+{
+    QVariantList out;
+    out.reserve(m_index.categories.size());
+    for (const LiveTvIndex::Category &c : m_index.categories)
+        out.append(QVariant(QVariantList{c.groupTitle, static_cast<int>(c.count)}));
+    return out;
+}
+
 void LiveTvScreenState::openMultiview()
 {
     state().setMultiview(kMultiviewSlots);

@@ -93,6 +93,8 @@ public:
     Q_INVOKABLE void toggleFavorite(ChannelListModel *list, int row);
     // Plays a row with its list as zap list.
     Q_INVOKABLE void play(ChannelListModel *list, int row);
+    // The groups as (group title, count) pairs, for the category picker.
+    Q_INVOKABLE QVariantList categoryPairs() const;
     // The multi-view takes over the tab.
     Q_INVOKABLE void openMultiview();
     // The multi-view button is offered only on wide layouts.

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Zenvio
 
 // The category picker: a sheet from the bottom (opening at 75 % of the window, draggable
@@ -72,7 +73,7 @@ Popup {
             grid.currentItem.forceActiveFocus(Qt.OtherFocusReason)
     }
 
-    parent: Overlay.overlay
+    parent: T.Overlay.overlay
     modal: true
     dim: true
     focus: true
@@ -83,7 +84,7 @@ Popup {
     y: parent ? parent.height - height : 0
     padding: 0
 
-    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.62) }
+    T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.62) }
 
     enter: Transition {
         NumberAnimation { property: "y"; from: sheet.parent ? sheet.parent.height : 0; duration: 240; easing.type: Easing.OutCubic }

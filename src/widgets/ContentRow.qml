@@ -85,5 +85,7 @@ Column {
         cacheBuffer: 300
         leftMargin: 10
         rightMargin: 10
+        // A card that takes the focus brings its whole row into view, heading included.
+        onActiveFocusChanged: if (activeFocus) Qt.callLater(() => FocusTraversal.ensureVisible(row))
     }
 }
