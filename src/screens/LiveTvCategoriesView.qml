@@ -20,14 +20,21 @@ FocusScope {
                      : screenState.favorites.count > 0 ? grid.headerItem.favoritesRow.list : null
         if (target) {
             target.currentIndex = 0
-            if (target.currentItem) {
+            if (target.currentItem)
                 target.currentItem.forceActiveFocus(Qt.OtherFocusReason)
-                return
-            }
+        } else {
+            grid.currentIndex = 0
+            if (grid.currentItem)
+                grid.currentItem.tile.forceActiveFocus(Qt.OtherFocusReason)
         }
-        grid.currentIndex = 0
-        if (grid.currentItem)
-            grid.currentItem.tile.forceActiveFocus(Qt.OtherFocusReason)
+        // The rows may still be settling: the view opens at its top, where the first card is.
+        settle.restart()
+    }
+
+    Timer {
+        id: settle
+        interval: 120
+        onTriggered: grid.positionViewAtBeginning()
     }
 
     LiveTvToolbar {
@@ -203,7 +210,7 @@ FocusScope {
                 }
             }
 
-            delegate: Item {
+            delegate: FocusScope {
                 id: cell
                 required property int index
                 required property string groupTitle

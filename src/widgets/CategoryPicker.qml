@@ -215,7 +215,7 @@ Popup {
                 }
             }
 
-            delegate: Item {
+            delegate: FocusScope {
                 id: cell
                 required property int index
                 required property var modelData

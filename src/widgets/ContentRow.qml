@@ -83,8 +83,8 @@ Column {
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         cacheBuffer: 300
-        leftMargin: 10
-        rightMargin: 10
+        leftMargin: 16
+        rightMargin: 16
         // A card that takes the focus brings its whole row into view, heading included.
         onActiveFocusChanged: if (activeFocus) Qt.callLater(() => FocusTraversal.ensureVisible(row))
     }
