@@ -11,7 +11,7 @@
 #include <cmath>
 
 namespace {
-constexpr qint64 kMinuteMs = 60 * 1000;
+constexpr qint64 kMinuteMs = 60LL * 1000;
 constexpr qint64 kHalfHourMs = 30 * kMinuteMs;
 } // namespace
 
@@ -31,7 +31,8 @@ AppState &EpgGridState::state() const
 qreal EpgGridState::minutesFrom(qint64 tMs) const
 {
     // Truncated towards zero, as whole minutes are.
-    return static_cast<qreal>((tMs - m_start) / kMinuteMs);
+    const qint64 whole = (tMs - m_start) / kMinuteMs;
+    return static_cast<qreal>(whole);
 }
 
 QList<EpgGridState::Tick> EpgGridState::tickList() const
@@ -39,7 +40,7 @@ QList<EpgGridState::Tick> EpgGridState::tickList() const
     // Back to the last half hour, keeping the seconds: the first tick may lie left of the canvas.
     const QDateTime start = QDateTime::fromMSecsSinceEpoch(m_start);
     const qint64 first = m_start - (start.time().minute() % 30) * kMinuteMs;
-    const qint64 end = m_start + kHours * 60 * kMinuteMs;
+    const qint64 end = m_start + qint64(kHours) * 60 * kMinuteMs;
     QList<Tick> out;
     for (qint64 t = first; t < end; t += kHalfHourMs)
         out.append({xOf(t), QDateTime::fromMSecsSinceEpoch(t).toString(QStringLiteral("HH:mm"))});
