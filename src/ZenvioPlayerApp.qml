@@ -82,6 +82,9 @@ ApplicationWindow {
         }
     }
 
+    // Catalogue items chosen anywhere open their pages here (player, detail page).
+    ContentRoutes { navigator: navigator }
+
     Component {
         id: shellPage
         MainShell {

@@ -24,6 +24,16 @@ void ChannelListModel::reset(QList<Channel> channels)
     reset(std::make_shared<const QList<Channel>>(std::move(channels)), std::move(rows));
 }
 
+void ChannelListModel::update(ChannelList base, QList<qsizetype> rows)
+{
+    if (rows.isEmpty() || rows != m_rows || !base) {
+        reset(std::move(base), std::move(rows));
+        return;
+    }
+    m_base = std::move(base);
+    emit dataChanged(index(0), index(count() - 1));
+}
+
 void ChannelListModel::clear()
 {
     reset(ChannelList(), {});

@@ -34,12 +34,17 @@ public:
     void reset(ChannelList base, QList<qsizetype> rows);
     // Shows a small list of its own, in order.
     void reset(QList<Channel> channels);
+    // Like reset, but when the rows stay the same (a new snapshot of the same list, say after a
+    // favourite toggle) only the values change: views keep their scroll position and focus.
+    void update(ChannelList base, QList<qsizetype> rows);
     void clear();
 
     [[nodiscard]] int count() const { return static_cast<int>(m_rows.size()); }
     [[nodiscard]] const Channel &at(qsizetype row) const { return (*m_base)[m_rows[row]]; }
     [[nodiscard]] QList<Channel> toList() const;
     [[nodiscard]] QStringList ids() const;
+    // The rows of the snapshot shown, in order.
+    [[nodiscard]] const QList<qsizetype> &rowsOf() const { return m_rows; }
     // The snapshot the rows point into (null when empty).
     [[nodiscard]] const ChannelList &base() const { return m_base; }
 

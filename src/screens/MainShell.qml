@@ -11,7 +11,7 @@ FocusScope {
     property string announcement: ""
     property bool blocked: false
     property bool miniPlayerShown: AppState.pipModeProvider
-    property bool liveCategoryOpen: false
+    property bool liveCategoryOpen: AppState.liveCategoryProvider !== null && AppState.liveCategoryProvider !== undefined
     // Runs the start after the first frame; tests switch it off to drive the shell alone.
     property bool autoBootstrap: true
 
@@ -50,6 +50,8 @@ FocusScope {
     // The screen of a destination and its initial properties; a fresh instance each time the
     // destination is shown. Later screens take their place here.
     function screenFor(i) {
+        if (i === 1)
+            return { component: liveTvScreen, properties: {} }
         return { component: placeholderScreen, properties: { destination: i } }
     }
     function showScreen(immediate) {
@@ -114,6 +116,13 @@ FocusScope {
     onIndexChanged: showScreen(false)
     function iconFor(i) {
         return destinations[i].robot ? "smart_toy" : destinations[i].iconSelected
+    }
+
+    // Live TV: back from a channels view closes the category.
+    onCloseLiveCategoryRequested: AppState.liveCategoryProvider = null
+    Component {
+        id: liveTvScreen
+        LiveTvScreen {}
     }
 
     Component {

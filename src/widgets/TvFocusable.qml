@@ -31,15 +31,49 @@ Item {
 
     Component.onCompleted: if (autofocus) forceActiveFocus()
     // Scrolled into view once the layout has settled.
-    onActiveFocusChanged: if (activeFocus) Qt.callLater(FocusTraversal.ensureVisible, root)
+    onActiveFocusChanged: {
+        if (activeFocus)
+            Qt.callLater(FocusTraversal.ensureVisible, root)
+        else
+            hold.stop()
+    }
+
+    // With a long-press action, OK acts on release: held for holdDuration it is a long press.
+    property bool longPressOnHold: false
+    property int holdDuration: 600
+
+    Timer {
+        id: hold
+        interval: root.holdDuration
+        property bool fired: false
+        onTriggered: {
+            fired = true
+            root.longPressed()
+        }
+    }
 
     Keys.onPressed: (event) => {
         if (TvKeys.isActivate(event.key)) {
             event.accepted = true
-            if (!event.isAutoRepeat)
+            if (event.isAutoRepeat)
+                return
+            if (root.longPressOnHold) {
+                hold.fired = false
+                hold.restart()
+            } else {
                 root.tapped()
+            }
         } else if (TvKeys.isArrow(event.key)) {
             event.accepted = FocusTraversal.move(root, event.key)
+        }
+    }
+    Keys.onReleased: (event) => {
+        if (!root.longPressOnHold || !TvKeys.isActivate(event.key) || event.isAutoRepeat)
+            return
+        event.accepted = true
+        if (hold.running) {
+            hold.stop()
+            root.tapped()
         }
     }
 

@@ -1,0 +1,32 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Zenvio
+
+// Turns the content opener's requests into pages on the navigation stack. This is the one
+// place that decides which page plays a channel and which shows a title's details.
+QtObject {
+    id: routes
+
+    required property StackView navigator
+
+    // The page that plays a channel: gets `channel` (a record map) and `zapList` (a list model).
+    property Component playerPage: Component {
+        PlayerScreen {}
+    }
+    // The detail page of a movie or series: gets `channel`.
+    property Component detailPage: Component {
+        OpenedItemPage {
+            icon: channel.streamType === 2 ? "video_library" : "movie"
+        }
+    }
+
+    property Connections opener: Connections {
+        target: ContentOpener
+        function onPlayRequested(channel, zapList) {
+            routes.navigator.push(routes.playerPage, { channel: channel, zapList: zapList })
+        }
+        function onDetailRequested(channel) {
+            routes.navigator.push(routes.detailPage, { channel: channel })
+        }
+    }
+}

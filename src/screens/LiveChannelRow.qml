@@ -1,0 +1,130 @@
+import QtQuick
+import Zenvio
+
+// One channel of a live TV list: its position, logo, name, favourite heart and catch-up mark.
+// The channel now playing is tinted in the accent colour with an equaliser at the end. OK or a
+// click plays it with the list as zap list; a long press toggles the favourite.
+TvFocusable {
+    id: row
+
+    required property int index
+    required property string channelId
+    required property string displayName
+    required property string logoUrl
+    required property bool isFavorite
+    required property bool hasCatchup
+    property var list: null
+    property LiveTvScreenState screenState: null
+
+    readonly property bool playing: channelId !== "" && channelId === (AppState.nowPlayingProvider.id || "")
+
+    objectName: "channelRow" + index
+    height: 60
+    borderRadius: 12
+    focusScale: 1.02
+    longPressOnHold: true
+    onTapped: screenState.play(list, index)
+    onLongPressed: screenState.toggleFavorite(list, index)
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 12
+        color: row.playing ? Qt.rgba(0.945, 0.059, 0.29, 0.16)
+                           : (row.focusShown || row.hovered ? "#262626" : "#181818")
+        border.width: 1
+        border.color: row.playing ? Qt.rgba(0.945, 0.059, 0.29, 0.45) : Qt.rgba(1, 1, 1, 0.045)
+
+        Text {
+            id: number
+            objectName: "rowNumber"
+            anchors.left: parent.left
+            anchors.verticalCenter: parent.verticalCenter
+            width: 58
+            horizontalAlignment: Text.AlignHCenter
+            text: row.index + 1
+            textFormat: Text.PlainText
+            font.family: Theme.fontFamily
+            font.pixelSize: 14
+            font.weight: Font.DemiBold
+            color: row.playing ? Theme.accent : Theme.textSecondary
+        }
+        Rectangle {
+            id: logoBox
+            anchors.left: number.right
+            anchors.verticalCenter: parent.verticalCenter
+            width: 56
+            height: 40
+            radius: 8
+            color: "#0E0E0E"
+            border.width: 1
+            border.color: Qt.rgba(1, 1, 1, 0.05)
+            NetImage {
+                anchors.fill: parent
+                anchors.margins: 4
+                contain: true
+                source: row.logoUrl
+                placeholderIcon: "tv"
+                placeholderColor: "transparent"
+                placeholderIconSize: 20
+            }
+        }
+        Row {
+            anchors.left: logoBox.right
+            anchors.leftMargin: 16
+            anchors.right: trailing.left
+            anchors.rightMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 8
+            Text {
+                id: name
+                objectName: "rowName"
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.min(implicitWidth, parent.width - (heart.visible ? 26 : 0) - (catchup.visible ? 26 : 0))
+                text: row.displayName
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                font.family: Theme.fontFamily
+                font.pixelSize: 16
+                font.weight: row.playing ? Font.Bold : Font.Medium
+                color: row.playing ? Theme.accent : Theme.textPrimary
+            }
+            Text {
+                id: heart
+                objectName: "rowHeart"
+                visible: row.isFavorite
+                anchors.verticalCenter: parent.verticalCenter
+                text: "favorite"
+                textFormat: Text.PlainText
+                font.family: Theme.iconFamily
+                font.pixelSize: 16
+                color: Theme.accent
+            }
+            Text {
+                id: catchup
+                objectName: "rowCatchup"
+                visible: row.hasCatchup
+                anchors.verticalCenter: parent.verticalCenter
+                text: "history"
+                textFormat: Text.PlainText
+                font.family: Theme.iconFamily
+                font.pixelSize: 16
+                color: Theme.textSecondary
+            }
+        }
+        Text {
+            id: trailing
+            objectName: "rowEqualizer"
+            anchors.right: parent.right
+            anchors.rightMargin: 18
+            anchors.verticalCenter: parent.verticalCenter
+            visible: row.playing
+            width: visible ? implicitWidth : 0
+            text: "equalizer"
+            textFormat: Text.PlainText
+            font.family: Theme.iconFamily
+            font.pixelSize: 22
+            color: Theme.accent
+        }
+    }
+}

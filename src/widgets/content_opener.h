@@ -1,0 +1,60 @@
+#pragma once
+
+#include "models/channel.h"
+#include "providers/channel_list_model.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
+class QJSEngine;
+
+// The common opener of catalogue items: live channels and episodes play, movies and series
+// open their detail page. Every "play this" of the catalogue screens goes through play(), the
+// one place that hands a channel and its zap list to the page that plays it.
+class ContentOpener : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    enum Route { Play, Detail };
+    Q_ENUM(Route)
+
+    explicit ContentOpener(QObject *parent = nullptr);
+    static ContentOpener &instance();
+    static ContentOpener *create(QQmlEngine *, QJSEngine *);
+
+    // Live channels (stream type 0) and episodes (ids "ep_…") play; the rest has a detail page.
+    static Route routeFor(const Channel &channel);
+
+    // Opens row `row` of `list`; when it plays, the list is its zap list if `withZapList`.
+    Q_INVOKABLE void openContent(ChannelListModel *list, int row, bool withZapList = true);
+    // Plays row `row` of `list` with the list as zap list, whatever its type.
+    Q_INVOKABLE void play(ChannelListModel *list, int row);
+
+    void open(const Channel &channel, const ChannelListModel *zapList);
+    void play(const Channel &channel, const ChannelListModel *zapList);
+
+    // The channel and zap list of the last play request (the list a frozen copy, empty when
+    // none was given), for the C++ side of the page that plays.
+    [[nodiscard]] const Channel &lastChannel() const { return m_channel; }
+    [[nodiscard]] ChannelListModel *lastZapList() const { return m_zapList; }
+
+    // The one record form QML pages get of a channel.
+    static QVariantMap channelMap(const Channel &channel);
+
+signals:
+    // A page should play `channel` with `zapList` (frozen copy, owned here until the next
+    // request) as the channels to zap through.
+    void playRequested(const QVariantMap &channel, ChannelListModel *zapList);
+    // The detail page of a movie or series should open.
+    void detailRequested(const QVariantMap &channel);
+
+private:
+    Channel m_channel;
+    QPointer<ChannelListModel> m_zapList;
+};
