@@ -1,5 +1,7 @@
 #include "content_opener.h"
 
+#include "services/player_service.h"
+
 #include <QJSEngine>
 
 ContentOpener::ContentOpener(QObject *parent)
@@ -10,13 +12,6 @@ ContentOpener &ContentOpener::instance()
 {
     static auto *opener = new ContentOpener;
     return *opener;
-}
-
-ContentOpener *ContentOpener::create(QQmlEngine *, QJSEngine *)
-{
-    ContentOpener *opener = &instance();
-    QJSEngine::setObjectOwnership(opener, QJSEngine::CppOwnership);
-    return opener;
 }
 
 ContentOpener::Route ContentOpener::routeFor(const Channel &channel)
@@ -65,13 +60,10 @@ void ContentOpener::play(const Channel &channel, const ChannelListModel *zapList
 
 QVariantMap ContentOpener::channelMap(const Channel &channel)
 {
-    return {{QStringLiteral("id"), channel.id},
-            {QStringLiteral("name"), channel.name},
-            {QStringLiteral("displayName"), channel.displayName},
-            {QStringLiteral("logoUrl"), channel.logoUrl.value_or(QString())},
-            {QStringLiteral("groupTitle"), channel.groupTitle.value_or(QString())},
-            {QStringLiteral("streamType"), channel.streamType},
-            {QStringLiteral("isFavorite"), channel.isFavorite},
-            {QStringLiteral("hasCatchup"), channel.hasCatchup},
-            {QStringLiteral("epgChannelId"), channel.epgChannelId.value_or(QString())}};
+    // The whole record: the page that plays it needs the stream address as well.
+    QVariantMap map = PlayerService::channelToMap(channel);
+    map.insert(QStringLiteral("logoUrl"), channel.logoUrl.value_or(QString()));
+    map.insert(QStringLiteral("groupTitle"), channel.groupTitle.value_or(QString()));
+    map.insert(QStringLiteral("epgChannelId"), channel.epgChannelId.value_or(QString()));
+    return map;
 }

@@ -8,25 +8,20 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
-class QQmlEngine;
-class QJSEngine;
-
 // The common opener of catalogue items: live channels and episodes play, movies and series
 // open their detail page. Every "play this" of the catalogue screens goes through play(), the
 // one place that hands a channel and its zap list to the page that plays it.
 class ContentOpener : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
 
 public:
     enum Route { Play, Detail };
     Q_ENUM(Route)
 
     explicit ContentOpener(QObject *parent = nullptr);
+    // The process-wide opener; QML's ContentOpener singleton is this one (content_opener_type.h).
     static ContentOpener &instance();
-    static ContentOpener *create(QQmlEngine *, QJSEngine *);
 
     // Live channels (stream type 0) and episodes (ids "ep_…") play; the rest has a detail page.
     static Route routeFor(const Channel &channel);
