@@ -55,15 +55,21 @@ void ContentOpener::play(const Channel &channel, const ChannelListModel *zapList
         m_zapList->deleteLater();
     m_zapList = frozen;
     m_channel = channel;
-    emit playRequested(channelMap(channel), frozen);
+    // The page that plays it needs the whole record, stream address included.
+    QVariantMap record = PlayerService::channelToMap(channel);
+    record.insert(channelMap(channel));
+    emit playRequested(record, frozen);
 }
 
 QVariantMap ContentOpener::channelMap(const Channel &channel)
 {
-    // The whole record: the page that plays it needs the stream address as well.
-    QVariantMap map = PlayerService::channelToMap(channel);
-    map.insert(QStringLiteral("logoUrl"), channel.logoUrl.value_or(QString()));
-    map.insert(QStringLiteral("groupTitle"), channel.groupTitle.value_or(QString()));
-    map.insert(QStringLiteral("epgChannelId"), channel.epgChannelId.value_or(QString()));
-    return map;
+    return {{QStringLiteral("id"), channel.id},
+            {QStringLiteral("name"), channel.name},
+            {QStringLiteral("displayName"), channel.displayName},
+            {QStringLiteral("logoUrl"), channel.logoUrl.value_or(QString())},
+            {QStringLiteral("groupTitle"), channel.groupTitle.value_or(QString())},
+            {QStringLiteral("streamType"), channel.streamType},
+            {QStringLiteral("isFavorite"), channel.isFavorite},
+            {QStringLiteral("hasCatchup"), channel.hasCatchup},
+            {QStringLiteral("epgChannelId"), channel.epgChannelId.value_or(QString())}};
 }

@@ -94,7 +94,8 @@ private slots:
         QCOMPARE(detailed.count(), plays ? 0 : 1);
         const QVariantMap shown = (plays ? played : detailed).at(0).at(0).toMap();
         QCOMPARE(shown.value(QStringLiteral("id")).toString(), id);
-        QVERIFY(!shown.contains(QStringLiteral("streamUrl")));
+        // Only the player gets the stream address; a detail page has no use for it.
+        QCOMPARE(shown.value(QStringLiteral("streamUrl")).toString(), plays ? list.at(1).streamUrl : QString());
         if (plays) {
             const auto *zap = played.at(0).at(1).value<ChannelListModel *>();
             QCOMPARE(zap->ids(), (QStringList{u"before"_s, id, u"after"_s}));

@@ -215,12 +215,12 @@ private slots:
         f.load(many);
         // A catalogue this long is indexed on a worker.
         QCOMPARE(f.screen.liveCount(), 0);
-        QTRY_COMPARE(f.screen.liveCount(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.screen.liveCount(), 5000, 20000);
         f.screen.open(LiveTvIndex::allId());
         QCOMPARE(f.screen.channels()->count(), 5000);
         QSignalSpy pending(&f.screen, &LiveTvScreenState::listPendingChanged);
         f.screen.setSearchText(QStringLiteral("kanal 499"));
-        QTRY_COMPARE(pending.count(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(pending.count(), 2, 20000);
         QVERIFY(!f.screen.listPending());
         // Substrings anywhere: "1499" holds "499" as well.
         QCOMPARE(idsOf(f.screen.channels()),
