@@ -3,6 +3,7 @@
 // frame intervals. Run it in a real window (for example under xvfb-run).
 //   bench_live_tv_list --m3u PLAYLIST.m3u [--all]
 #include "bench_util.h"
+#include "player/process_setup.h"
 #include "l10n/i18n.h"
 #include "providers/app_provider.h"
 #include "services/database_service.h"
@@ -140,7 +141,7 @@ int main(int argc, char **argv)
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
     qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    process_setup::beforeApplication();
     QGuiApplication app(argc, argv);
     QCommandLineParser args;
     args.addOption({QStringLiteral("m3u"), QStringLiteral("The playlist to load."), QStringLiteral("file")});
@@ -176,7 +177,7 @@ int main(int argc, char **argv)
     QQuickWindow window;
     window.resize(1280, 800);
     QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/"));
+    process_setup::configureEngine(engine);
     QQmlComponent component(&engine);
     component.setData(kHarness, QUrl::fromLocalFile(home.filePath(QStringLiteral("harness.qml"))));
     auto *root = qobject_cast<QQuickItem *>(component.create());

@@ -9,13 +9,14 @@
 // 127.0.0.1, as a low-resolution IPTV line would send them. `--scene pip` shows the mini player
 // over the shell instead and only takes the picture.
 #include "providers/app_provider.h"
+#include "player/process_setup.h"
 #include "providers/channel_list_model.h"
 #include "services/database_service.h"
-#include "services/mpv_engine.h"
-#include "services/player_service.h"
+#include "player/mpv_engine.h"
+#include "player/player_service.h"
 #include "support/await.h"
 #include "support/media_server.h"
-#include "widgets/focus_highlight.h"
+#include "app/focus_highlight.h"
 
 #include <QColor>
 #include <QCursor>
@@ -213,12 +214,12 @@ Window {
 
 int main(int argc, char *argv[])
 {
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    process_setup::beforeApplication();
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
     qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
     QGuiApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
+    process_setup::useMpvNumericLocale();
 
     const QStringList args = QGuiApplication::arguments();
     auto option = [&](const QString &name, const QString &fallback) {
@@ -276,7 +277,7 @@ int main(int argc, char *argv[])
     PlayerService slotService(options);
 
     QQmlApplicationEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/"));
+    process_setup::configureEngine(engine);
     QQmlComponent component(&engine);
     component.setData(kScene, QUrl::fromLocalFile(mediaDir.filePath(QStringLiteral("bench_multiview.qml"))));
     if (!component.isReady()) {

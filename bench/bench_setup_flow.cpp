@@ -9,7 +9,7 @@
 #include "l10n/i18n.h"
 #include "l10n/locale_notifier.h"
 #include "providers/app_provider.h"
-#include "screens/setup_screen_state.h"
+#include "screens/setup/setup_screen_state.h"
 #include "services/panel_service.h"
 #include "support/await.h"
 #include "support/fake_panel.h"

@@ -5,16 +5,16 @@
 #include "providers/app_provider.h"
 #include "providers/panel_shell_work.h"
 #include "providers/playlists_notifier.h"
-#include "screens/main_shell_state.h"
-#include "screens/playlist_actions.h"
+#include "screens/shell/main_shell_state.h"
+#include "screens/playlists/playlist_actions.h"
 #include "services/database_service.h"
 #include "services/panel_service.h"
-#include "services/player_service.h"
+#include "player/player_service.h"
 #include "services/vpn_service.h"
 #include "utils/log.h"
-#include "widgets/app_locale.h"
-#include "widgets/device_info.h"
-#include "widgets/focus_highlight.h"
+#include "app/app_locale.h"
+#include "app/device_info.h"
+#include "app/focus_highlight.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -152,7 +152,7 @@ QCoro::Task<void> startApplication(QQmlApplicationEngine &engine)
         FocusHighlight::instance().setAlwaysOn(true);
 
     // 7. The window and the root of the interface.
-    engine.load(QUrl(QStringLiteral("qrc:/Zenvio/ZenvioPlayerApp.qml")));
+    engine.load(QUrl(QStringLiteral("qrc:/Zenvio/app/ZenvioPlayerApp.qml")));
     const auto roots = engine.rootObjects();
     auto *window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first());
     if (!window) {

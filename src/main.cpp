@@ -1,4 +1,5 @@
 #include "app_startup.h"
+#include "player/process_setup.h"
 #include "utils/log.h"
 
 #include <QDirIterator>
@@ -15,14 +16,6 @@ Q_IMPORT_QML_PLUGIN(ZenvioPlugin)
 
 namespace {
 
-void loadFonts()
-{
-    QDirIterator it(QStringLiteral(":/zenvio/fonts"));
-    while (it.hasNext())
-        QFontDatabase::addApplicationFont(it.next());
-    QGuiApplication::setFont(QFont(QStringLiteral("Inter")));
-}
-
 QCoro::Task<void> run(QQmlApplicationEngine &engine)
 {
     try {
@@ -37,19 +30,12 @@ QCoro::Task<void> run(QQmlApplicationEngine &engine)
 
 int main(int argc, char *argv[])
 {
-    // The video surface renders through OpenGL; this must be chosen before any window exists.
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    process_setup::beforeApplication();
     QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("ZenvioPlayer"));
-    QGuiApplication::setOrganizationName(QStringLiteral("Zenvio"));
-    QGuiApplication::setApplicationVersion(QStringLiteral(ZENVIO_VERSION));
-    // libmpv refuses to start under a locale whose decimal separator is not ".".
-    std::setlocale(LC_NUMERIC, "C");
-    loadFonts();
+    process_setup::afterApplication();
 
     QQmlApplicationEngine engine;
-    // The app's QML module lives in the resources at qrc:/Zenvio.
-    engine.addImportPath(QStringLiteral("qrc:/"));
+    process_setup::configureEngine(engine);
     auto startup = run(engine);
     return QGuiApplication::exec();
 }

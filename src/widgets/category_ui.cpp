@@ -1,4 +1,4 @@
-#include "category_ui.h"
+#include "widgets/category_ui.h"
 
 #include "l10n/i18n.h"
 #include "services/category_rules.h"

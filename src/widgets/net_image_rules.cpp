@@ -1,4 +1,4 @@
-#include "net_image_rules.h"
+#include "widgets/net_image_rules.h"
 
 #include <QUrl>
 

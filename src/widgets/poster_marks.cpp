@@ -1,4 +1,4 @@
-#include "poster_marks.h"
+#include "widgets/poster_marks.h"
 
 #include "services/database_service.h"
 

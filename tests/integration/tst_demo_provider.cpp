@@ -3,10 +3,11 @@
 // a live channel and a movie, the panel client resolves the provider code and fails over when a
 // server is stopped, and the fault switches do what they say.
 #include "demo_provider.h"
+#include "player/process_setup.h"
 #include "demo_xtream.h"
 #include "services/category_rules.h"
 #include "services/m3u_parser.h"
-#include "services/mpv_engine.h"
+#include "player/mpv_engine.h"
 #include "services/panel_service.h"
 #include "services/xtream_service.h"
 #include "support/await.h"
@@ -140,7 +141,7 @@ private:
 
 void TstDemoProvider::initTestCase()
 {
-    std::setlocale(LC_NUMERIC, "C"); // mpv refuses a decimal comma
+    process_setup::useMpvNumericLocale();
     test_support::useQuickPatientTimings();
     QVERIFY(m_cache.isValid());
     DemoProvider::Options options;

@@ -1,13 +1,14 @@
 // The mini player's logic over a real engine (no video or audio output): where it sits and how
 // large it is, dragging it, reopening the full player without a reconnect, and closing it.
 #include "l10n/locale_notifier.h"
+#include "player/process_setup.h"
 #include "providers/app_provider.h"
-#include "services/player_service.h"
+#include "player/player_service.h"
 #include "support/await.h"
 #include "support/media_server.h"
 #include "support/player_harness.h"
 #include "support/test_media.h"
-#include "widgets/pip_player_state.h"
+#include "screens/player/pip_player_state.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -109,7 +110,7 @@ private:
 
 void TestMiniPlayer::initTestCase()
 {
-    std::setlocale(LC_NUMERIC, "C");
+    process_setup::useMpvNumericLocale();
     QVERIFY(m_dir.isValid());
     m_media = test_support::generateTestMedia(QDir(m_dir.path()));
 }

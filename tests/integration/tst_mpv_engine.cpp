@@ -1,5 +1,6 @@
 // MpvEngine against real libmpv (no video or audio output) playing media served on 127.0.0.1.
-#include "services/mpv_engine.h"
+#include "player/mpv_engine.h"
+#include "player/process_setup.h"
 #include "support/await.h"
 #include "support/media_server.h"
 #include "support/test_media.h"
@@ -77,7 +78,7 @@ private:
 void TestMpvEngine::initTestCase()
 {
     // mpv refuses to start under a locale with a decimal comma.
-    std::setlocale(LC_NUMERIC, "C");
+    process_setup::useMpvNumericLocale();
     QVERIFY(m_dir.isValid());
     m_media = test_support::generateTestMedia(QDir(m_dir.path()));
     QVERIFY(m_media.liveBytesPerSecond > 0);

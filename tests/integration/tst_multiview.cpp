@@ -1,11 +1,12 @@
 // The multi-view's logic over real engines (no video or audio output): the grid, assigning
 // channels to slots, and stopping the slots when the multi-view is left.
-#include "services/player_service.h"
+#include "player/player_service.h"
+#include "player/process_setup.h"
 #include "support/await.h"
 #include "support/media_server.h"
 #include "support/player_harness.h"
 #include "support/test_media.h"
-#include "widgets/multiview_state.h"
+#include "screens/player/multiview_state.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -76,7 +77,7 @@ private:
 
 void TestMultiview::initTestCase()
 {
-    std::setlocale(LC_NUMERIC, "C");
+    process_setup::useMpvNumericLocale();
     QVERIFY(m_dir.isValid());
     m_media = test_support::generateTestMedia(QDir(m_dir.path()));
     // Three channels, each its own file, so requests can be told apart.

@@ -1,7 +1,8 @@
 // The values the player service writes into its engines, read back from real libmpv: languages,
 // buffering per stream kind, the routing proxy on every engine, and the addresses it opens.
 #include "models/vpn_config.h"
-#include "services/player_service.h"
+#include "player/process_setup.h"
+#include "player/player_service.h"
 #include "services/store_keys.h"
 #include "support/await.h"
 #include "support/player_harness.h"
@@ -44,7 +45,7 @@ class TestPlayerOptions : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { std::setlocale(LC_NUMERIC, "C"); }
+    void initTestCase() { process_setup::useMpvNumericLocale(); }
 
     void languages_data()
     {

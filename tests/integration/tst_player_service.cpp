@@ -1,6 +1,7 @@
 // The player service with real libmpv (no video or audio output) on media served on 127.0.0.1:
 // playing, resuming and saving positions, and recovering from dying servers.
-#include "services/player_service.h"
+#include "player/player_service.h"
+#include "player/process_setup.h"
 #include "support/await.h"
 #include "support/media_server.h"
 #include "support/player_harness.h"
@@ -101,7 +102,7 @@ private:
 
 void TestPlayerService::initTestCase()
 {
-    std::setlocale(LC_NUMERIC, "C");
+    process_setup::useMpvNumericLocale();
     QVERIFY(m_dir.isValid());
     m_media = test_support::generateTestMedia(QDir(m_dir.path()));
 }

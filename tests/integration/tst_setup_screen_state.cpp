@@ -4,7 +4,7 @@
 #include "l10n/i18n.h"
 #include "l10n/locale_notifier.h"
 #include "providers/app_provider.h"
-#include "screens/setup_screen_state.h"
+#include "screens/setup/setup_screen_state.h"
 #include "services/database_service.h"
 #include "services/panel_service.h"
 #include "services/store_keys.h"

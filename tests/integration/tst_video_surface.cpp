@@ -1,8 +1,9 @@
 // VideoSurface rendering a real libmpv engine into an OpenGL window (run inside Xvfb, Mesa).
-#include "services/mpv_engine.h"
+#include "player/mpv_engine.h"
+#include "player/process_setup.h"
 #include "support/await.h"
 #include "support/test_media.h"
-#include "widgets/video_surface.h"
+#include "player/video_surface.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -194,10 +195,10 @@ void TestVideoSurface::releasesTheEngineWhenItIsDisposed()
 int main(int argc, char *argv[])
 {
     // The surface renders through OpenGL; this must be chosen before any window exists.
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    process_setup::beforeApplication();
     QGuiApplication app(argc, argv);
     // mpv refuses to start under a locale with a decimal comma.
-    std::setlocale(LC_NUMERIC, "C");
+    process_setup::useMpvNumericLocale();
     TestVideoSurface test;
     return QTest::qExec(&test, argc, argv);
 }

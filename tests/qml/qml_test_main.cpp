@@ -1,8 +1,9 @@
 #include "l10n/i18n.h"
+#include "player/process_setup.h"
 #include "l10n/locale_notifier.h"
 #include "services/database_service.h"
 #include "support/await.h"
-#include "widgets/app_locale.h"
+#include "app/app_locale.h"
 
 #include <QObject>
 #include <QQmlEngine>
@@ -28,7 +29,7 @@ public slots:
 
     void qmlEngineAvailable(QQmlEngine *engine)
     {
-        engine->addImportPath(QStringLiteral("qrc:/"));
+        process_setup::configureEngine(*engine);
         I18n::setLang(QStringLiteral("tr"));
         AppLocale::attach(*engine, LocaleNotifier::instance());
     }

@@ -2,7 +2,7 @@
 #include "support/channel_fixtures.h"
 #include "support/temp_store.h"
 #include "widgets/category_ui.h"
-#include "widgets/content_opener.h"
+#include "app/content_opener.h"
 #include "widgets/net_image_rules.h"
 #include "widgets/poster_marks.h"
 

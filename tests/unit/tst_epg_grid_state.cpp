@@ -2,8 +2,8 @@
 #include "providers/app_provider.h"
 #include "support/channel_fixtures.h"
 #include "support/temp_store.h"
-#include "widgets/content_opener.h"
-#include "widgets/epg_grid_state.h"
+#include "app/content_opener.h"
+#include "screens/live_tv/epg_grid_state.h"
 
 #include <QDateTime>
 #include <QSignalSpy>

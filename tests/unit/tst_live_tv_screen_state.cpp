@@ -1,13 +1,13 @@
 #include "l10n/locale_notifier.h"
 #include "providers/app_provider.h"
-#include "screens/live_tv_screen_state.h"
+#include "screens/live_tv/live_tv_screen_state.h"
 #include "services/database_service.h"
 #include "support/await.h"
 #include "support/channel_fixtures.h"
 #include "support/fake_http_server.h"
 #include "support/temp_store.h"
 #include "utils/user_error.h"
-#include "widgets/content_opener.h"
+#include "app/content_opener.h"
 
 #include <QCoroSignal>
 #include <QElapsedTimer>

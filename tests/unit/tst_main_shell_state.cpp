@@ -1,4 +1,4 @@
-#include "screens/main_shell_state.h"
+#include "screens/shell/main_shell_state.h"
 #include "services/database_service.h"
 #include "services/store_keys.h"
 #include "support/await.h"

@@ -1,7 +1,7 @@
 #include "l10n/i18n.h"
 #include "l10n/locale_notifier.h"
 #include "providers/app_provider.h"
-#include "screens/playlist_actions.h"
+#include "screens/playlists/playlist_actions.h"
 #include "services/database_service.h"
 #include "support/await.h"
 #include "support/channel_fixtures.h"

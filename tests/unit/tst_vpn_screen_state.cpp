@@ -1,5 +1,5 @@
 #include "models/vpn_config.h"
-#include "screens/vpn_screen_state.h"
+#include "screens/vpn/vpn_screen_state.h"
 #include "services/vpn_service.h"
 #include "support/await.h"
 #include "support/fake_http_server.h"

@@ -1,6 +1,6 @@
 #include "l10n/i18n.h"
 #include "l10n/locale_notifier.h"
-#include "screens/welcome_screen_state.h"
+#include "screens/welcome/welcome_screen_state.h"
 #include "services/database_service.h"
 #include "services/store_keys.h"
 #include "support/await.h"

@@ -4,7 +4,8 @@
 // channels on the same stream, the fifth one playing. --vod: a movie; --episodes: three
 // episodes of a series; --resume saves that position for the first item first.
 #include "services/database_service.h"
-#include "services/player_service.h"
+#include "player/process_setup.h"
+#include "player/player_service.h"
 #include "services/store_keys.h"
 #include "utils/log.h"
 
@@ -56,7 +57,7 @@ ApplicationWindow {
                 font.pixelSize: 20
             }
         }
-        Component.onCompleted: stack.push("qrc:/Zenvio/screens/PlayerScreen.qml", {
+        Component.onCompleted: stack.push("qrc:/Zenvio/screens/player/PlayerScreen.qml", {
             channel: app.channel,
             zapList: app.zapList.length > 0 ? app.zapList : undefined,
             queue: app.queue.length > 0 ? app.queue : undefined
@@ -64,14 +65,6 @@ ApplicationWindow {
     }
 }
 )";
-
-void loadFonts()
-{
-    QDirIterator it(QStringLiteral(":/zenvio/fonts"));
-    while (it.hasNext())
-        QFontDatabase::addApplicationFont(it.next());
-    QGuiApplication::setFont(QFont(QStringLiteral("Inter")));
-}
 
 Channel make(const QString &id, const QString &name, const QString &url, int type, const QString &group)
 {
@@ -144,19 +137,16 @@ QCoro::Task<void> run(QQmlApplicationEngine &qml, QStringList args)
 
 int main(int argc, char *argv[])
 {
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    process_setup::beforeApplication();
     QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("ZenvioPlayer"));
-    QGuiApplication::setOrganizationName(QStringLiteral("Zenvio"));
-    std::setlocale(LC_NUMERIC, "C");
+    process_setup::afterApplication();
     const QStringList args = QGuiApplication::arguments();
     if (args.size() < 2) {
         std::fprintf(stderr, "usage: zenvio_player_preview [--vod | --episodes] [--resume SECONDS] URL\n");
         return 2;
     }
-    loadFonts();
     QQmlApplicationEngine qml;
-    qml.addImportPath(QStringLiteral("qrc:/"));
+    process_setup::configureEngine(qml);
     auto started = run(qml, args);
     return QGuiApplication::exec();
 }

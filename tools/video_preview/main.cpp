@@ -1,6 +1,7 @@
 // zenvio_video_preview <url> [fit: 0 contain, 1 cover, 2 stretch]
 // Plays the URL in a VideoSurface from the app's QML module, in a 960x540 window.
-#include "services/mpv_engine.h"
+#include "player/mpv_engine.h"
+#include "player/process_setup.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -42,9 +43,9 @@ Window {
 
 int main(int argc, char *argv[])
 {
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    process_setup::beforeApplication();
     QGuiApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
+    process_setup::afterApplication();
     const QStringList args = QGuiApplication::arguments();
     if (args.size() < 2) {
         std::fprintf(stderr, "usage: zenvio_video_preview <url> [fit 0|1|2]\n");
@@ -59,7 +60,7 @@ int main(int argc, char *argv[])
                      [](int width) { std::fprintf(stderr, "video width: %d\n", width); });
 
     QQmlApplicationEngine qml;
-    qml.addImportPath(QStringLiteral("qrc:/"));
+    process_setup::configureEngine(qml);
     qml.setInitialProperties({{QStringLiteral("player"), QVariant::fromValue(&player)},
                               {QStringLiteral("fit"), args.size() > 2 ? args[2].toInt() : 0}});
     qml.loadData(QByteArray(kWindowQml));

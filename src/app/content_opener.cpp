@@ -1,0 +1,75 @@
+#include "app/content_opener.h"
+
+#include "player/player_service.h"
+
+#include <QJSEngine>
+
+ContentOpener::ContentOpener(QObject *parent)
+    : QObject(parent)
+{}
+
+ContentOpener &ContentOpener::instance()
+{
+    static auto *opener = new ContentOpener;
+    return *opener;
+}
+
+ContentOpener::Route ContentOpener::routeFor(const Channel &channel)
+{
+    if (channel.streamType == StreamType::Live || channel.id.startsWith(QLatin1String("ep_")))
+        return Play;
+    return Detail;
+}
+
+void ContentOpener::openContent(ChannelListModel *list, int row, bool withZapList)
+{
+    if (!list || row < 0 || row >= list->count())
+        return;
+    open(list->at(row), withZapList ? list : nullptr);
+}
+
+void ContentOpener::play(ChannelListModel *list, int row)
+{
+    if (!list || row < 0 || row >= list->count())
+        return;
+    play(list->at(row), list);
+}
+
+void ContentOpener::open(const Channel &channel, const ChannelListModel *zapList)
+{
+    if (routeFor(channel) == Play)
+        play(channel, zapList);
+    else
+        emit detailRequested(channelMap(channel));
+}
+
+void ContentOpener::play(const Channel &channel, const ChannelListModel *zapList)
+{
+    // The list on screen may change while the player runs (a search, a new catalogue): the
+    // player gets the list as it was when the channel was chosen.
+    auto *frozen = new ChannelListModel(this);
+    if (zapList)
+        frozen->reset(zapList->base(), zapList->rowsOf());
+    QJSEngine::setObjectOwnership(frozen, QJSEngine::CppOwnership);
+    if (m_zapList)
+        m_zapList->deleteLater();
+    m_zapList = frozen;
+    m_channel = channel;
+    // The page that plays it needs the whole record, stream address included.
+    QVariantMap record = PlayerService::channelToMap(channel);
+    record.insert(channelMap(channel));
+    emit playRequested(record, frozen);
+}
+
+QVariantMap ContentOpener::channelMap(const Channel &channel)
+{
+    return {{QStringLiteral("id"), channel.id},
+            {QStringLiteral("name"), channel.name},
+            {QStringLiteral("displayName"), channel.displayName},
+            {QStringLiteral("logoUrl"), channel.logoUrl.value_or(QString())},
+            {QStringLiteral("groupTitle"), channel.groupTitle.value_or(QString())},
+            {QStringLiteral("streamType"), channel.streamType},
+            {QStringLiteral("isFavorite"), channel.isFavorite},
+            {QStringLiteral("hasCatchup"), channel.hasCatchup},
+            {QStringLiteral("epgChannelId"), channel.epgChannelId.value_or(QString())}};
+}
