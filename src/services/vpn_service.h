@@ -28,7 +28,7 @@ class SecretBox;
 // reaches the route through Qt's application proxy factory, installed by init(); the player
 // reads mpvProxy() and re-applies it whenever changed() fires.
 //
-// connect() and disconnect() are the described operations; inside this class QObject's
+// connect() and disconnect() are the routing operations the screens call; inside this class QObject's
 // functions of the same names must be called qualified.
 class VpnService : public QObject
 {
