@@ -23,8 +23,8 @@ std::optional<Message> classify(std::span<const std::uint8_t> packet)
         message.receiver = readU32(packet.data() + 4);
         return message;
     case MessageType::data:
-        // Senders pad the plain text to 16 bytes, so a ciphertext is always whole blocks.
-        if (packet.size() < kDataMinSize || (packet.size() - kDataMinSize) % 16 != 0)
+        // Padding to 16 bytes stops at the MTU, so any length from the minimum on is possible.
+        if (packet.size() < kDataMinSize)
             return std::nullopt;
         message.receiver = readU32(packet.data() + 4);
         message.counter = readU64(packet.data() + 8);
