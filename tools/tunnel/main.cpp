@@ -7,8 +7,12 @@
 // answers on standard output with one line: "READY <port>" once the proxy serves, or
 // "ERROR <text>" before it exits. It ends when its standard input closes or when it is killed.
 
+#include "lwip_stack.h"
 #include "proxy_server.h"
 #include "socks5_connector.h"
+#include "socks5_dialer.h"
+#include "wg_crypto.h"
+#include "wg_tunnel.h"
 #include "wireguard_config.h"
 
 #include <QCoreApplication>
@@ -25,6 +29,9 @@
 namespace {
 
 constexpr std::chrono::seconds kProbeTimeout{10};
+// The player waits 15 s for our answer; a server that has not answered a handshake in 10 s
+// (two initiations) is unreachable or does not know our key.
+constexpr std::chrono::seconds kHandshakeLimit{10};
 
 void say(const QString &line)
 {
@@ -92,7 +99,8 @@ void runSocks5(const QStringList &args)
     QObject::connect(probe, &Socks5Connector::ready, qApp, [probe, limit, upstream] {
         limit->stop();
         probe->deleteLater();
-        auto *server = new ProxyServer(upstream, qApp);
+        static Socks5Dialer dialer(upstream);
+        auto *server = new ProxyServer(&dialer, qApp);
         if (!server->listen(QHostAddress::LocalHost, 0))
             failAndExit(QStringLiteral("local proxy could not listen: ") + server->errorString());
         say(QStringLiteral("READY ") + QString::number(server->serverPort()));
@@ -101,19 +109,66 @@ void runSocks5(const QStringList &args)
     probe->start();
 }
 
+// Test hook: a shorter rekey interval, in seconds, to exercise rekeying in a short run.
+WgTimings timingsFromEnvironment()
+{
+    WgTimings timings;
+    bool ok = false;
+    const int rekey = qEnvironmentVariableIntValue("ZENVIO_TUNNEL_WG_REKEY_SECONDS", &ok);
+    if (ok && rekey > 0)
+        timings.rekeyAfterTime = std::chrono::seconds(rekey);
+    return timings;
+}
+
 void runWireGuard(const QStringList &args)
 {
     const QString path = argument(args, QStringLiteral("-wg"));
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
         failAndExit(QStringLiteral("cannot read the WireGuard configuration file"));
-    const QString text = QString::fromUtf8(file.readAll());
+    QByteArray bytes = file.readAll();
     file.close();
-    if (const auto problem = checkWireGuardConfig(text))
+    auto parsed = readWireGuardConfig(QString::fromUtf8(bytes));
+    wg::wipe(bytes.data(), static_cast<size_t>(bytes.size()));
+    if (const auto *problem = std::get_if<QString>(&parsed))
         failAndExit(*problem);
-    // Only a real tunnel may announce READY: the application would otherwise believe its
-    // traffic is protected while it leaves directly.
-    failAndExit(QStringLiteral("WireGuard tunnels are not available in this build"));
+    if (!wg::initCrypto())
+        failAndExit(QStringLiteral("the crypto library could not start"));
+    WireGuardSettings &settings = std::get<WireGuardSettings>(parsed);
+
+    auto *tunnel = new WgTunnel(settings, timingsFromEnvironment(), qApp);
+    auto *stack = new LwipStack(
+        settings, [tunnel](const std::uint8_t *packet, std::size_t size) { tunnel->sendIp(packet, size); }, qApp);
+    tunnel->ipReceived = [stack](const std::uint8_t *packet, std::size_t size) { stack->input(packet, size); };
+    wg::wipe(settings.privateKey.data(), settings.privateKey.size());
+    wg::wipe(settings.presharedKey.data(), settings.presharedKey.size());
+
+    auto *limit = new QTimer(qApp);
+    limit->setSingleShot(true);
+    QObject::connect(limit, &QTimer::timeout, qApp, [] {
+        failAndExit(QStringLiteral("the WireGuard server did not answer the handshake within %1 s "
+                                   "(endpoint unreachable, or the server does not accept this key)")
+                        .arg(kHandshakeLimit.count()));
+    });
+    // Only a completed handshake may announce READY: the application would otherwise believe
+    // its traffic is protected while nothing flows.
+    QObject::connect(tunnel, &WgTunnel::established, qApp, [tunnel, stack, limit] {
+        if (!limit->isActive())
+            return; // later handshakes are rekeys
+        limit->stop();
+        auto *resolver = new LwipResolver(*stack, qApp);
+        static std::unique_ptr<LwipDialer> dialer;
+        dialer = std::make_unique<LwipDialer>(*stack, *resolver);
+        auto *server = new ProxyServer(dialer.get(), qApp);
+        if (!server->listen(QHostAddress::LocalHost, 0))
+            failAndExit(QStringLiteral("local proxy could not listen: ") + server->errorString());
+        Q_UNUSED(tunnel);
+        say(QStringLiteral("READY ") + QString::number(server->serverPort()));
+    });
+    limit->start(kHandshakeLimit);
+    QString error;
+    if (!tunnel->start(&error))
+        failAndExit(error);
 }
 
 } // namespace

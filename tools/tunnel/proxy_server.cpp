@@ -7,6 +7,9 @@
 namespace {
 
 constexpr qsizetype kMaxHead = 64 * 1024;
+// Each direction holds at most this much in our buffers before it stops reading its source.
+constexpr qint64 kHighWater = 512 * 1024;
+constexpr qint64 kChunk = 64 * 1024;
 
 // Hop-by-hop headers of the client's connection to us; they are not passed on.
 bool isHopHeader(const QByteArray &name)
@@ -36,9 +39,9 @@ bool splitAuthority(const QByteArray &authority, QString &host, quint16 &port)
 
 } // namespace
 
-ProxyServer::ProxyServer(Socks5Upstream upstream, QObject *parent)
+ProxyServer::ProxyServer(Dialer *dialer, QObject *parent)
     : QTcpServer(parent)
-    , m_upstream(std::move(upstream))
+    , m_dialer(dialer)
 {
     setProxy(QNetworkProxy::NoProxy);
 }
@@ -50,17 +53,24 @@ void ProxyServer::incomingConnection(qintptr descriptor)
         delete client;
         return;
     }
-    new ProxySession(client, m_upstream, this);
+    new ProxySession(client, m_dialer, this);
 }
 
-ProxySession::ProxySession(QTcpSocket *client, const Socks5Upstream &upstream, QObject *parent)
+ProxySession::ProxySession(QTcpSocket *client, Dialer *dialer, QObject *parent)
     : QObject(parent)
-    , m_upstream(upstream)
+    , m_dialer(dialer)
     , m_client(client)
 {
     client->setParent(this);
+    client->setReadBufferSize(kHighWater);
     connect(client, &QTcpSocket::readyRead, this, &ProxySession::readHead);
-    connect(client, &QTcpSocket::disconnected, this, [this] { closed(m_client); });
+    connect(client, &QTcpSocket::disconnected, this, [this] {
+        m_clientGone = true;
+        if (m_piping)
+            pump();
+        else
+            deleteLater(); // the client left before the tunnel was up
+    });
 }
 
 void ProxySession::readHead()
@@ -124,47 +134,75 @@ void ProxySession::readHead()
 
 void ProxySession::openUpstream(const QString &host, quint16 port)
 {
-    m_connector = new Socks5Connector(m_upstream, Socks5Connector::Target{host, port}, this);
-    connect(m_connector, &Socks5Connector::ready, this, &ProxySession::upstreamReady);
-    connect(m_connector, &Socks5Connector::failed, this,
-            [this](const QString &reason) { refuse(502, "Bad Gateway", reason.toUtf8()); });
-    m_connector->start();
+    UpstreamDial *dial = m_dialer->dial(host, port, this);
+    connect(
+        dial, &UpstreamDial::ready, this,
+        [this, dial](UpstreamStream *stream) {
+            stream->setParent(this);
+            dial->deleteLater();
+            upstreamReady(stream);
+        },
+        Qt::QueuedConnection);
+    connect(
+        dial, &UpstreamDial::failed, this,
+        [this, dial](const QString &reason) {
+            dial->deleteLater();
+            refuse(502, "Bad Gateway", reason.toUtf8());
+        },
+        Qt::QueuedConnection);
 }
 
-void ProxySession::upstreamReady()
+void ProxySession::upstreamReady(UpstreamStream *stream)
 {
-    if (!m_client) {
+    m_target = stream;
+    if (!m_client || m_clientGone) {
         deleteLater();
         return;
     }
-    const QByteArray leftover = m_connector->takeLeftover();
-    m_target = m_connector->takeSocket();
-    m_target->setParent(this);
-    m_connector->deleteLater();
     if (m_tunnel)
         m_client->write("HTTP/1.1 200 Connection established\r\n\r\n");
-    if (!leftover.isEmpty())
-        m_client->write(leftover);
     if (!m_forward.isEmpty())
         m_target->write(std::exchange(m_forward, {}));
     m_piping = true;
-    connect(m_client, &QTcpSocket::readyRead, this, [this] { pipe(m_client, m_target); });
-    connect(m_target, &QTcpSocket::readyRead, this, [this] { pipe(m_target, m_client); });
-    connect(m_target, &QTcpSocket::disconnected, this, [this] { closed(m_target); });
-    connect(m_target, &QTcpSocket::errorOccurred, this, [this] { closed(m_target); });
-    // Bytes the client sent while the tunnel was being built.
-    pipe(m_client, m_target);
-    if (m_client->state() != QAbstractSocket::ConnectedState)
-        closed(m_client);
+    connect(m_client, &QTcpSocket::readyRead, this, &ProxySession::pump);
+    connect(m_client, &QTcpSocket::bytesWritten, this, &ProxySession::pump);
+    // Queued: the stream may signal from inside its own network stack.
+    connect(m_target, &UpstreamStream::readyRead, this, &ProxySession::pump, Qt::QueuedConnection);
+    connect(m_target, &UpstreamStream::bytesWritten, this, &ProxySession::pump, Qt::QueuedConnection);
+    connect(m_target, &UpstreamStream::peerEnded, this, &ProxySession::pump, Qt::QueuedConnection);
+    pump();
 }
 
-void ProxySession::pipe(QTcpSocket *from, QTcpSocket *to)
+// Moves what each side can take, then handles the ends: a side that is done gets its bytes
+// delivered and then the other side is closed.
+void ProxySession::pump()
 {
-    if (!from || !to)
+    if (!m_piping || !m_target || m_closing)
         return;
-    const QByteArray data = from->readAll();
-    if (!data.isEmpty())
-        to->write(data);
+    while (m_client && m_client->bytesAvailable() > 0 && m_target->bytesToWrite() < kHighWater)
+        m_target->write(m_client->read(kChunk));
+    while (m_client && !m_clientGone && m_target->bytesAvailable() > 0 && m_client->bytesToWrite() < kHighWater)
+        m_client->write(m_target->read(kChunk));
+
+    const bool clientDone = m_clientGone && (!m_client || m_client->bytesAvailable() == 0);
+    if (clientDone && m_target->bytesToWrite() == 0) {
+        // Nobody is left to read the answer.
+        m_closing = true;
+        m_target->finish();
+        deleteLater();
+        return;
+    }
+    if (m_target->peerFinished() && m_target->bytesAvailable() == 0) {
+        m_closing = true;
+        if (m_client && m_client->state() != QAbstractSocket::UnconnectedState) {
+            m_client->disconnectFromHost(); // after what is queued for it
+            if (m_client->state() != QAbstractSocket::UnconnectedState) {
+                connect(m_client, &QTcpSocket::disconnected, this, &QObject::deleteLater);
+                return;
+            }
+        }
+        deleteLater();
+    }
 }
 
 void ProxySession::refuse(int status, const QByteArray &reason, const QByteArray &detail)
@@ -180,24 +218,4 @@ void ProxySession::refuse(int status, const QByteArray &reason, const QByteArray
         deleteLater();
     else
         connect(m_client, &QTcpSocket::disconnected, this, &QObject::deleteLater, Qt::UniqueConnection);
-}
-
-void ProxySession::closed(QTcpSocket *which)
-{
-    if (!m_piping) {
-        // The client left before the tunnel was up.
-        if (which == m_client)
-            deleteLater();
-        return;
-    }
-    QTcpSocket *other = which == m_client ? m_target.data() : m_client.data();
-    if (which)
-        pipe(which, other); // what was still buffered
-    // The other side gets what is queued for it, then its end.
-    if (other && other->state() != QAbstractSocket::UnconnectedState) {
-        other->disconnectFromHost();
-        if (other->state() != QAbstractSocket::UnconnectedState)
-            return; // its disconnected() brings us back here
-    }
-    deleteLater();
 }
