@@ -1,5 +1,6 @@
 #include "app_startup.h"
 #include "player/process_setup.h"
+#include "services/database_service.h"
 #include "utils/log.h"
 
 #include <QDirIterator>
@@ -37,5 +38,8 @@ int main(int argc, char *argv[])
     QQmlApplicationEngine engine;
     process_setup::configureEngine(engine);
     auto startup = run(engine);
-    return QGuiApplication::exec();
+    const int code = QGuiApplication::exec();
+    // Writes queued while quitting (the player's last position among them) reach the disk.
+    DatabaseService::instance().drain();
+    return code;
 }

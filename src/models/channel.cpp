@@ -453,14 +453,16 @@ qsizetype middleSeparator(const QByteArray &json)
 QList<Channel> Channel::listFromJson(QByteArray json)
 {
     const auto len = static_cast<size_t>(json.size());
+    // Made our own first: when the caller still holds the bytes, writing would copy them into a
+    // buffer without the spare room measured on theirs.
+    char *data = json.data();
     const bool padded = static_cast<size_t>(json.capacity()) >= len + simdjson::SIMDJSON_PADDING;
     const qsizetype comma = (padded && json.size() > kSplitAbove && json.startsWith('[')) ? middleSeparator(json) : -1;
     if (comma < 0)
-        return parseArray(json.constData(), len, padded);
+        return parseArray(data, len, padded);
 
     // ",\n" becomes "][": the first half ends an array, the second begins one. Both halves are
     // parsed at once, in place; the parser only reads past a half's end, never writes.
-    char *data = json.data();
     data[comma] = ']';
     data[comma + 1] = '[';
     QList<Channel> second;
@@ -480,10 +482,13 @@ QList<Channel> Channel::listFromJson(QByteArray json)
         firstError = std::current_exception();
     }
     other.join();
-    if (firstError)
-        std::rethrow_exception(firstError);
-    if (secondError)
-        std::rethrow_exception(secondError);
+    if (firstError || secondError) {
+        // The pair was not between two top-level records after all (a file written by another
+        // tool, with line breaks inside nested arrays): read it whole.
+        data[comma] = ',';
+        data[comma + 1] = '\n';
+        return parseArray(data, len, padded);
+    }
     first.reserve(first.size() + second.size());
     std::move(second.begin(), second.end(), std::back_inserter(first));
     return first;
@@ -504,8 +509,16 @@ Channel Channel::fromM3uEntry(const QHash<QString, QString> &attributes, const Q
             return std::nullopt;
         return *it;
     };
-    const auto tvgId = attr(kTvgId);
-    const auto tvgName = attr(kTvgName);
+    // Lists are full of tvg-id="" and tvg-name="": an empty value says nothing, so it counts as
+    // absent and the next rule names the entry (otherwise every such entry would share one id).
+    const auto named = [&attr](const QString &key) -> std::optional<QString> {
+        auto value = attr(key);
+        if (value && value->trimmed().isEmpty())
+            return std::nullopt;
+        return value;
+    };
+    const auto tvgId = named(kTvgId);
+    const auto tvgName = named(kTvgName);
     QString id = tvgId ? *tvgId : tvgName ? *tvgName : stableId(url);
     Channel c(std::move(id), tvgName.value_or(QStringLiteral("Unknown")), url, attr(kTvgLogo));
     c.groupTitle = attr(kGroup);

@@ -1,6 +1,7 @@
 #include "player/mpv_engine.h"
 
 #include "utils/log.h"
+#include "utils/redact.h"
 
 #include <QCoroFuture>
 #include <QMetaObject>
@@ -430,12 +431,14 @@ void MpvEngine::sendCommand(const QStringList &arguments)
 QString MpvEngine::scrubbed(QString text) const
 {
     // Stream URLs carry account credentials; keep only their origin in anything we pass on.
-    if (m_currentUrl.isEmpty())
-        return text;
-    const QUrl url(m_currentUrl);
-    const QString origin =
-        url.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
-    return text.replace(m_currentUrl, origin + QStringLiteral("/…"));
+    if (!m_currentUrl.isEmpty()) {
+        const QUrl url(m_currentUrl);
+        const QString origin =
+            url.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
+        text.replace(m_currentUrl, origin + QStringLiteral("/…"));
+    }
+    // Any other address mpv quotes (a redirect, an HLS segment) is redacted as well.
+    return redact::inLog(std::move(text));
 }
 
 void MpvEngine::applyPause(const mpv_event_property &property)

@@ -10,6 +10,7 @@
 #include "utils/log.h"
 #include "utils/user_error.h"
 
+#include <QCoreApplication>
 #include <QCoroTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -139,6 +140,12 @@ void PlayerService::initialize()
             setRetryCount(0);
     });
     connect(&main, &MpvEngine::playingChanged, this, &PlayerService::onPlayingChanged);
+    // Quitting during a film keeps its place: the write is queued now and the store finishes it
+    // after the event loop has ended.
+    if (QCoreApplication::instance()) {
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+                [this] { runDetached(saveCurrentPosition(), lcPlayer(), "position on quit"); });
+    }
     // mpv learns of a dying server at once but plays out its cache first, often for longer than
     // the recovery waits; the picture looks fine then, and the stream ends later as if it were
     // complete. A live stream never ends by itself, so its end is a failure too.

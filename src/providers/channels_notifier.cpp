@@ -82,9 +82,14 @@ QCoro::Task<ChannelsNotifier::LoadOutcome> ChannelsNotifier::loadFromPlaylist(Pl
 
         auto fetching = fetch(playlist);
         QList<Channel> fetched = co_await std::move(fetching);
-        // The download is good whoever asked last; keep it for the next start.
-        auto caching = db->cacheChannels(playlist.id, fetched);
-        co_await std::move(caching);
+        // The download is good whoever asked last; keep it for the next start. A list that cannot
+        // be kept (a full disk) is still shown: only the next start pays for it.
+        try {
+            auto caching = db->cacheChannels(playlist.id, fetched);
+            co_await std::move(caching);
+        } catch (const std::exception &e) {
+            qCWarning(lcState) << "the channel list could not be cached:" << e.what();
+        }
         if (overtaken())
             co_return LoadOutcome::Superseded;
         auto marking = withFavorites(std::move(fetched));

@@ -5,6 +5,7 @@
 #include "utils/clock.h"
 #include "utils/json_writer.h"
 #include "utils/log.h"
+#include "utils/store_files.h"
 #include "utils/user_error.h"
 #include "utils/worker.h"
 
@@ -23,7 +24,6 @@
 #include <simdjson.h>
 
 #include <atomic>
-#include <filesystem>
 
 namespace {
 
@@ -44,6 +44,14 @@ QSqlDatabase writerConnection(const QString &name, const QString &path)
     if (!db.isValid())
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     db.setDatabaseName(path);
+    // The store holds sealed credentials and the user's history: private to the user. SQLite
+    // gives its journal files the mode of the store file.
+    if (!QFileInfo::exists(path)) {
+        QFile created(path);
+        if (created.open(QIODevice::WriteOnly))
+            created.close();
+    }
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (!db.open())
         throw std::runtime_error("cannot open the preferences store: " + db.lastError().text().toStdString());
     QSqlQuery q(db);
@@ -120,18 +128,6 @@ std::optional<qint64> jsonInt(const QJsonValue &v)
     return static_cast<qint64>(v.toDouble());
 }
 
-void writeFileFlushed(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw std::runtime_error("cannot write " + path.toStdString() + ": " + f.errorString().toStdString());
-    if (f.write(data) != data.size() || !f.flush())
-        throw std::runtime_error("cannot write " + path.toStdString() + ": " + f.errorString().toStdString());
-#ifndef Q_OS_WIN
-    ::fsync(f.handle());
-#endif
-}
-
 } // namespace
 
 DatabaseService::DatabaseService(Options options)
@@ -145,6 +141,11 @@ DatabaseService::DatabaseService(Options options)
 }
 
 DatabaseService::~DatabaseService()
+{
+    drain();
+}
+
+void DatabaseService::drain()
 {
     const QString name = m_connection;
     (void)QtConcurrent::run(&m_writer, [name] {
@@ -174,8 +175,8 @@ QCoro::Task<void> DatabaseService::init()
     const QString dataDir = m_options.dataDir;
     // Named before awaiting: g++ 12 destroys a lambda temporary inside co_await twice.
     auto load = [name, path, dataDir] {
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QDir().mkpath(dataDir);
+        store_files::makePrivateDir(QFileInfo(path).absolutePath());
+        store_files::makePrivateDir(dataDir);
         QSqlDatabase db = writerConnection(name, path);
         QHash<QString, QVariant> values;
         QSqlQuery q(db);
@@ -235,11 +236,14 @@ bool DatabaseService::containsKey(const QString &key) const
 
 QCoro::Task<void> DatabaseService::persist(QString key, QVariant value)
 {
-    // Memory first, so every synchronous read after this call sees the new value at once.
+    // Memory first, so every synchronous read after this call sees the new value at once; a
+    // failed write puts the old value back, so memory never shows what a restart would not.
+    const QVariant before = m_values.value(key);
     if (value.isValid())
         m_values.insert(key, value);
     else
         m_values.remove(key);
+    ++m_pendingWrites[key];
     const QString name = m_connection;
     const QString path = m_options.storePath;
     // Named before awaiting: g++ 12 destroys a lambda temporary inside co_await twice.
@@ -257,9 +261,36 @@ QCoro::Task<void> DatabaseService::persist(QString key, QVariant value)
             q.addBindValue(key);
         }
         if (!q.exec())
-            throw std::runtime_error("cannot write the preferences store: " + q.lastError().text().toStdString());
+            throw store_files::WriteError(
+                store_files::writeFailureMessage(QStringLiteral("Ayar"), q.lastError().text()));
     };
-    co_await worker::runOn(&m_writer, std::move(write));
+    auto writing = worker::runOn(&m_writer, std::move(write));
+    const std::weak_ptr<const bool> alive = m_alive;
+    std::exception_ptr failure;
+    try {
+        co_await std::move(writing);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The write itself is finished by the destructor, but this continuation may run after it.
+    if (alive.expired()) {
+        if (failure)
+            std::rethrow_exception(failure);
+        co_return;
+    }
+    if (--m_pendingWrites[key] == 0) {
+        m_pendingWrites.remove(key);
+        if (failure) {
+            if (before.isValid())
+                m_values.insert(key, before);
+            else
+                m_values.remove(key);
+        }
+    }
+    if (failure) {
+        qCWarning(lcStore) << "a store write failed; memory keeps the stored value";
+        std::rethrow_exception(failure);
+    }
 }
 
 QCoro::Task<void> DatabaseService::setString(const QString &key, const QString &value)
@@ -384,6 +415,8 @@ QList<Playlist> DatabaseService::playlistsSync() const
             Playlist p = Playlist::fromJson(v.toObject());
             if (p.xtreamPassword)
                 p.xtreamPassword = openedText(*p.xtreamPassword);
+            if (p.m3uUrl)
+                p.m3uUrl = openedText(*p.m3uUrl);
             out.append(std::move(p));
         } catch (const ArgumentError &e) {
             qCWarning(lcStore) << "skipping an unreadable stored playlist:" << e.message();
@@ -399,20 +432,29 @@ QCoro::Task<QList<Playlist>> DatabaseService::getPlaylists() const
 
 QCoro::Task<void> DatabaseService::savePlaylist(Playlist playlist)
 {
-    QList<Playlist> list = playlistsSync();
-    const auto it = std::find_if(list.begin(), list.end(), [&](const Playlist &p) { return p.id == playlist.id; });
-    if (it != list.end())
-        *it = std::move(playlist);
-    else
-        list.append(std::move(playlist));
-
+    // Only the saved entry is written anew; every other stored entry goes back as it is, so an
+    // entry this build cannot read, or a password that cannot be opened right now, survives.
+    // The password, and the M3U link that carries the account in its address, are sealed.
+    if (playlist.xtreamPassword)
+        playlist.xtreamPassword = sealedText(*playlist.xtreamPassword);
+    if (playlist.m3uUrl && !playlist.m3uUrl->isEmpty())
+        playlist.m3uUrl = sealedText(*playlist.m3uUrl);
+    const QByteArray saved = playlist.toJson();
+    bool replaced = false;
     JsonWriter w;
     w.beginArray();
-    for (Playlist p : list) {
-        if (p.xtreamPassword)
-            p.xtreamPassword = sealedText(*p.xtreamPassword);
-        w.raw(p.toJson());
+    if (const auto raw = getString(StoreKeys::playlists)) {
+        for (const QJsonValue v : QJsonDocument::fromJson(raw->toUtf8()).array()) {
+            if (!replaced && v.toObject().value(QLatin1String("id")) == QJsonValue(playlist.id)) {
+                w.raw(saved);
+                replaced = true;
+                continue;
+            }
+            w.raw(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
+        }
     }
+    if (!replaced)
+        w.raw(saved);
     w.endArray();
     co_await setString(StoreKeys::playlists, QString::fromUtf8(w.data()));
 }
@@ -463,18 +505,23 @@ QCoro::Task<void> DatabaseService::cacheChannels(QString playlistId, QList<Chann
 {
     const QString path = cacheFilePath(playlistId);
     SecretBox *secrets = m_options.secrets;
-    auto write = [path, channels = std::move(channels), secrets] {
-        const QByteArray sealed = secrets->sealBytes(Channel::listToJson(channels));
-        const QString tmp = path + QStringLiteral(".tmp");
-        writeFileFlushed(tmp, sealed);
-        // rename() replaces the old file in one step: readers see the old or the new file, whole.
-        std::error_code ec;
-        std::filesystem::rename(std::filesystem::path(tmp.toStdU16String()),
-                                std::filesystem::path(path.toStdU16String()), ec);
-        if (ec)
-            throw std::runtime_error("cannot replace the channel cache: " + ec.message());
+    auto &latest = m_cacheWrites[playlistId];
+    if (!latest)
+        latest = std::make_shared<std::atomic<quint64>>(0);
+    const std::shared_ptr<std::atomic<quint64>> newest = latest;
+    const quint64 mine = newest->fetch_add(1) + 1;
+    // Cache writes run one after another on the store's writer: a playlist has one writer, and a
+    // write overtaken by a newer one for the same playlist before it started is skipped.
+    auto write = [path, channels = std::move(channels), secrets, newest, mine] {
+        if (newest->load() != mine)
+            return false;
+        store_files::writeAtomically(path, secrets->sealBytes(Channel::listToJson(channels)));
+        return true;
     };
-    co_await worker::run(std::move(write));
+    auto writing = worker::runOn(&m_writer, std::move(write));
+    const std::weak_ptr<const bool> alive = m_alive;
+    if (!co_await std::move(writing) || alive.expired())
+        co_return;
     co_await setInt(StoreKeys::channelsPrefix + playlistId + QStringLiteral("_ts"), Clock::nowMs());
 }
 
@@ -610,9 +657,11 @@ QList<WatchEntry> &DatabaseService::history()
             // The stream address of an Xtream item carries the account password: kept sealed on disk.
             const QJsonValue url = item.value(QLatin1String("url"));
             if (url.isString()) {
-                if (auto clear = openedText(url.toString()))
+                if (auto clear = openedText(url.toString())) {
+                    if (SecretBox::isSealedText(url.toString()))
+                        m_sealedUrls.insert(*clear, url.toString());
                     item.insert(QLatin1String("url"), *clear);
-                else
+                } else
                     item.remove(QLatin1String("url"));
             }
             e.item = item;
@@ -624,6 +673,9 @@ QList<WatchEntry> &DatabaseService::history()
 
 QCoro::Task<void> DatabaseService::writeHistory()
 {
+    // Each address is sealed once and the sealed form reused: a position save must not reseal
+    // the whole history (on Windows that is one system call per entry).
+    QHash<QString, QString> sealedUrls;
     JsonWriter w;
     w.beginArray();
     for (const WatchEntry &e : history()) {
@@ -643,14 +695,21 @@ QCoro::Task<void> DatabaseService::writeHistory()
         if (e.item) {
             QJsonObject item = *e.item;
             const QJsonValue url = item.value(QLatin1String("url"));
-            if (url.isString())
-                item.insert(QLatin1String("url"), sealedText(url.toString()));
+            if (url.isString()) {
+                const QString clear = url.toString();
+                QString sealed = m_sealedUrls.value(clear);
+                if (sealed.isEmpty())
+                    sealed = sealedText(clear);
+                sealedUrls.insert(clear, sealed);
+                item.insert(QLatin1String("url"), sealed);
+            }
             w.key("item");
             w.raw(QJsonDocument(item).toJson(QJsonDocument::Compact));
         }
         w.endObject();
     }
     w.endArray();
+    m_sealedUrls = std::move(sealedUrls);
     co_await setString(StoreKeys::watchHistory, QString::fromUtf8(w.data()));
 }
 

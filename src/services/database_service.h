@@ -12,6 +12,7 @@
 #include <QThreadPool>
 #include <QVariant>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -166,6 +167,11 @@ public:
     [[nodiscard]] QHash<QString, QString> vodPeople();
     QCoro::Task<void> saveVodPeople(QString id, QString text);
 
+    // Finishes every queued write and closes the store's connection; blocks. Called once the
+    // event loop has ended (the process-wide store is never destroyed) so nothing queued at quit
+    // is lost and the connection is gone before Qt's SQL layer is torn down.
+    void drain();
+
 private:
     template <typename T> [[nodiscard]] std::optional<T> typedValue(const QString &key) const;
     QCoro::Task<void> persist(QString key, QVariant value);
@@ -179,7 +185,17 @@ private:
     QString m_connection;
     QHash<QString, QVariant> m_values;
     QThreadPool m_writer;
+    // Per key, how many writes are in flight: a failed write restores memory only when no later
+    // write of the same key is pending (that one then decides what the key holds).
+    QHash<QString, int> m_pendingWrites;
+    // Expires with the service: a write's continuation checks it before touching the service.
+    std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
+    // Per playlist, the number of the latest cache write asked for; an older one not yet started
+    // is skipped, so a superseded download never replaces a newer cache.
+    QHash<QString, std::shared_ptr<std::atomic<quint64>>> m_cacheWrites;
     std::optional<QList<WatchEntry>> m_historyCache;
+    // Clear history address -> its sealed form as stored.
+    QHash<QString, QString> m_sealedUrls;
     // "vod_people" in insertion order (oldest first) plus a lookup.
     std::optional<QStringList> m_vodPeopleOrder;
     QHash<QString, QString> m_vodPeople;

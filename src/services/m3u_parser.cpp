@@ -176,11 +176,19 @@ std::optional<QString> attr(const ExtInf &e, QByteArrayView name)
     return std::nullopt;
 }
 
+// An attribute that is there but empty (tvg-id="") names nothing and counts as absent.
+std::optional<QString> namingAttr(const ExtInf &e, QByteArrayView name)
+{
+    if (const ExtInf::Attr *a = e.find(name); a && !a->value.trimmed().isEmpty())
+        return toQString(a->value);
+    return std::nullopt;
+}
+
 // The same record Channel::fromM3uEntry builds from an attribute map, without building the map.
 Channel channelFromEntry(const ExtInf &e, QByteArrayView url)
 {
-    const std::optional<QString> tvgId = attr(e, "tvg-id");
-    std::optional<QString> tvgName = attr(e, "tvg-name");
+    const std::optional<QString> tvgId = namingAttr(e, "tvg-id");
+    std::optional<QString> tvgName = namingAttr(e, "tvg-name");
     if (!tvgName && e.title)
         tvgName = toQString(*e.title);
     const QString streamUrl = toQString(url);
@@ -201,7 +209,7 @@ QHash<QString, QString> M3uParser::parseExtInf(QByteArrayView utf8Line)
     QHash<QString, QString> out;
     for (const ExtInf::Attr &a : e.attrs)
         out.insert(attributeName(a.name), toQString(a.value));
-    if (e.title && !out.contains(QStringLiteral("tvg-name")))
+    if (e.title && out.value(QStringLiteral("tvg-name")).trimmed().isEmpty())
         out.insert(QStringLiteral("tvg-name"), toQString(*e.title));
     return out;
 }
@@ -296,6 +304,8 @@ QCoro::Task<M3uParser::FetchResult> M3uParser::fetch(QString url, QNetworkAccess
         } catch (const std::exception &e) {
             qCDebug(lcNet) << "M3U list failed at" << redact::url(QUrl(candidate)) << ":"
                            << redact::inText(QString::fromUtf8(e.what()), QUrl(candidate));
+            if (isTlsFailure(e))
+                break;
         }
     }
     throw UserError(kUnreachable);

@@ -31,12 +31,19 @@ PatientTimings &timings()
 
 const QString kNoResponse = QStringLiteral("No response from server");
 const QString kStalled = QStringLiteral("Download stalled");
+const QString kTooSlow = QStringLiteral("Download took too long");
 
-// Errors that still come with a complete HTTP answer (4xx/5xx statuses map onto these ranges).
-bool isStatusError(QNetworkReply::NetworkError e)
+// Qt's content errors (201-299): with a 4xx status they only restate it; with a success status
+// they mean the body itself failed (a broken compressed stream, for one).
+bool isContentError(QNetworkReply::NetworkError e)
 {
     const int code = static_cast<int>(e);
-    return e == QNetworkReply::NoError || (code >= 201 && code <= 299) || (code >= 401 && code <= 499);
+    return code >= 201 && code <= 299;
+}
+
+QString megabytes(qint64 bytes)
+{
+    return QString::number(static_cast<double>(bytes) / (1024.0 * 1024.0), 'g', 4) + QStringLiteral(" MB");
 }
 
 bool isUtf8Name(const QByteArray &charset)
@@ -65,8 +72,10 @@ struct Transfer
     qint64 ownSign = 0;
     bool headSeen = false;
     bool settled = false;
-    QList<QByteArray> chunks; // as they arrived; joined once at the end
-    qsizetype size = 0;
+    qint64 maxBytes = kPlaylistBodyLimit;
+    // One copy of the body, grown as it arrives, with spare room past the end so the JSON parser
+    // can read it in place.
+    QByteArray body;
     std::exception_ptr error;
     QPromise<void> done;
 
@@ -80,40 +89,77 @@ struct Transfer
 
     void onHead()
     {
-        if (headSeen)
+        if (headSeen || settled)
             return;
         headSeen = true;
         sign();
+        // A body announced larger than the limit is refused before a byte of it is read.
+        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (announced.isValid() && announced.toLongLong() > maxBytes) {
+            tooLarge();
+            return;
+        }
+        // Room for what is announced, up to a point: a server may announce more than it sends.
+        constexpr qint64 kReserveAtMost = qint64(64) * 1024 * 1024;
+        if (announced.isValid() && announced.toLongLong() > 0)
+            body.reserve(static_cast<qsizetype>(qMin(announced.toLongLong(), kReserveAtMost)) +
+                         static_cast<qsizetype>(simdjson::SIMDJSON_PADDING));
     }
 
     void onData()
     {
         onHead();
-        QByteArray chunk = reply->readAll();
-        if (chunk.isEmpty())
+        if (settled)
             return;
-        size += chunk.size();
-        chunks.append(std::move(chunk));
+        const qint64 available = reply->bytesAvailable();
+        if (available <= 0)
+            return;
+        if (body.size() + available > maxBytes) {
+            tooLarge();
+            return;
+        }
+        const qsizetype at = body.size();
+        body.resize(at + available);
+        const qint64 got = reply->read(body.data() + at, available);
+        body.resize(at + qMax<qint64>(got, 0));
         sign();
+    }
+
+    void tooLarge()
+    {
+        settle(std::make_exception_ptr(
+            TooLargeError(QStringLiteral("Download is larger than %1").arg(megabytes(maxBytes)))));
+        body = QByteArray();
+        reply->abort();
     }
 
     void onFinished()
     {
         onData();
+        if (settled)
+            return;
         const QNetworkReply::NetworkError e = reply->error();
-        const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-        if (!answered || !isStatusError(e)) {
-            settle(
-                std::make_exception_ptr(NetworkError(e, redact::inText(reply->errorString(), reply->request().url()))));
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        // Every HTTP status is an answer for the caller to judge, whatever Qt makes of it.
+        if (status.isValid() && (e == QNetworkReply::NoError || status.toInt() >= 400)) {
+            settle({});
             return;
         }
-        settle({});
+        const QString reason = redact::inText(reply->errorString(), reply->request().url());
+        if (status.isValid() && isContentError(e)) {
+            settle(std::make_exception_ptr(
+                NetworkError(e, QStringLiteral("Download arrived damaged (%1)").arg(reason))));
+            return;
+        }
+        settle(std::make_exception_ptr(NetworkError(e, reason)));
     }
 
     void onTick()
     {
         const qint64 now = Clock::nowMs();
-        if (!headSeen) {
+        if (now - startMs > timings.total.count()) {
+            settle(std::make_exception_ptr(TimeoutError(kTooSlow)));
+        } else if (!headSeen) {
             if (now - lastSign() > timings.headSilence.count() || now - startMs > timings.headCap.count())
                 settle(std::make_exception_ptr(TimeoutError(kNoResponse)));
         } else if (now - lastSign() > timings.bodySilence.count()) {
@@ -135,15 +181,9 @@ struct Transfer
 
     [[nodiscard]] QByteArray takeBody()
     {
-        if (chunks.size() == 1)
-            return std::exchange(chunks.front(), {});
-        // Spare room past the end lets the JSON parser read the body in place instead of copying it.
-        QByteArray body;
-        body.reserve(size + static_cast<qsizetype>(simdjson::SIMDJSON_PADDING));
-        for (const QByteArray &c : std::as_const(chunks))
-            body.append(c);
-        chunks.clear();
-        return body;
+        if (body.capacity() < body.size() + static_cast<qsizetype>(simdjson::SIMDJSON_PADDING))
+            body.reserve(body.size() + static_cast<qsizetype>(simdjson::SIMDJSON_PADDING));
+        return std::exchange(body, {});
     }
 };
 
@@ -232,6 +272,12 @@ QByteArray PatientResponse::utf8() const
 
 // --- fetchPatient -------------------------------------------------------------------------------------
 
+bool isTlsFailure(const std::exception &e)
+{
+    const auto *network = dynamic_cast<const NetworkError *>(&e);
+    return network && network->code() == QNetworkReply::SslHandshakeFailedError;
+}
+
 bool isFetchableUrl(const QUrl &url)
 {
     const QString scheme = url.scheme().toLower();
@@ -239,7 +285,7 @@ bool isFetchableUrl(const QUrl &url)
            (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
-QCoro::Task<PatientResponse> fetchPatient(QUrl uri, QNetworkAccessManager *network)
+QCoro::Task<PatientResponse> fetchPatient(QUrl uri, QNetworkAccessManager *network, qint64 maxBytes)
 {
     if (!isFetchableUrl(uri)) {
         qCWarning(lcNet) << "refusing to fetch" << redact::url(uri);
@@ -258,6 +304,7 @@ QCoro::Task<PatientResponse> fetchPatient(QUrl uri, QNetworkAccessManager *netwo
 
     auto t = std::make_unique<Transfer>();
     t->timings = PatientTimings::current();
+    t->maxBytes = maxBytes;
     t->startMs = Clock::nowMs();
     t->ownSign = t->startMs;
     t->done.start();

@@ -33,6 +33,7 @@ struct PatientTimings
     std::chrono::milliseconds headSilence{30000}; // no head and nothing alive anywhere this long
     std::chrono::milliseconds headCap{180000};    // no head this long after the start, whatever else
     std::chrono::milliseconds bodySilence{45000}; // body started, nothing alive anywhere this long
+    std::chrono::milliseconds total{1800000};     // the whole download, however alive it looks
 
     static PatientTimings current();
     static void setCurrent(const PatientTimings &timings);
@@ -77,11 +78,30 @@ private:
     QNetworkReply::NetworkError m_code;
 };
 
+// The largest body a playlist or catalogue download may have. A server announcing more is
+// refused before its body is read; one sending more is cut off once it passes the limit.
+inline constexpr qint64 kPlaylistBodyLimit = qint64(512) * 1024 * 1024;
+
+// "Download is larger than 512 MB" and the like: the body passed the limit.
+class TooLargeError : public UserError
+{
+public:
+    using UserError::UserError;
+};
+
 // GET for the large downloads of the playlist sources: waits as long as this or any other
-// patient download shows signs of life, and gives up when everything has been silent too long.
+// patient download shows signs of life, and gives up when everything has been silent too long
+// or the whole download takes longer than PatientTimings::total. Any HTTP status is returned
+// with its body; a body damaged in transit (a broken compressed stream, say) is an error.
 // Requests go through the application's proxy factory (the routing hook). Without a manager,
 // one is made for this download and destroyed with it.
-QCoro::Task<PatientResponse> fetchPatient(QUrl uri, QNetworkAccessManager *network = nullptr);
+QCoro::Task<PatientResponse> fetchPatient(QUrl uri, QNetworkAccessManager *network = nullptr,
+                                          qint64 maxBytes = kPlaylistBodyLimit);
+
+// A failure of the TLS handshake (a certificate that does not check out, among others). An
+// address the user gave as https:// is then never tried again over plain http: the account's
+// password would travel in the clear to whoever answered.
+bool isTlsFailure(const std::exception &e);
 
 // Only http and https addresses are downloaded; never a local file or embedded data.
 bool isFetchableUrl(const QUrl &url);

@@ -1,6 +1,7 @@
 #include "services/secret_box.h"
 
 #include "utils/log.h"
+#include "utils/store_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -147,20 +148,18 @@ const SecretBox::Key &SecretBox::key() const
                 std::memcpy(m_key.data(), bytes.constData(), m_key.size());
                 return;
             }
-            qCWarning(lcStore) << "secret key file has the wrong size; making a new key";
             file.close();
+            // A damaged key is kept aside, never overwritten: with it go every sealed value, and
+            // the user (or support) may still bring the right file back.
+            m_damagedKeyPath = store_files::keepAside(m_keyFilePath);
+            qCWarning(lcStore) << "the secret key file is damaged; kept aside as" << m_damagedKeyPath;
+            if (m_damagedKeyPath.isEmpty())
+                throw std::runtime_error("the secret key file is damaged and cannot be moved aside");
         }
-        QDir().mkpath(QFileInfo(m_keyFilePath).absolutePath());
+        store_files::makePrivateDir(QFileInfo(m_keyFilePath).absolutePath());
         randombytes_buf(m_key.data(), m_key.size());
-        QFile out(m_keyFilePath);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw std::runtime_error("cannot create the secret key file");
-        // Restrict the file before the key goes into it.
-        out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        if (out.write(reinterpret_cast<const char *>(m_key.data()), static_cast<qint64>(m_key.size())) !=
-                static_cast<qint64>(m_key.size()) ||
-            !out.flush())
-            throw std::runtime_error("cannot write the secret key file");
+        store_files::writeAtomically(m_keyFilePath, QByteArray(reinterpret_cast<const char *>(m_key.data()),
+                                                               static_cast<qsizetype>(m_key.size())));
     });
     return m_key;
 }

@@ -34,6 +34,14 @@ public:
     // result keeps at least `spare` bytes of capacity past its end.
     [[nodiscard]] QByteArray openFile(const QString &path, qsizetype spare = 0) const;
 
+    // Where a damaged key file was moved when a new key had to be made ("" when none was).
+    // Values sealed with the old key stay unreadable until that file is put back.
+    [[nodiscard]] QString damagedKeyPath() const
+    {
+        (void)key();
+        return m_damagedKeyPath;
+    }
+
 private:
     using Key = std::array<unsigned char, 32>;
     const Key &key() const;
@@ -44,4 +52,5 @@ private:
     mutable Key m_key{};
     mutable std::once_flag m_gcmOnce;
     mutable Key m_gcmKey{};
+    mutable QString m_damagedKeyPath;
 };

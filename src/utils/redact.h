@@ -15,4 +15,9 @@ QString url(const QUrl &url);
 // redacted form; for error messages of the HTTP client, which quote the address.
 QString inText(QString text, const QUrl &url);
 
+// text with every http(s) address in it redacted as url() does, whatever it is: redirects, HLS
+// segments, the short "host/<user>/<password>/<id>" stream form. For lines of other programs
+// (mpv's log) that may quote any address.
+QString inLog(QString text);
+
 } // namespace redact

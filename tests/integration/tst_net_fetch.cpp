@@ -26,6 +26,7 @@ PatientTimings scaled()
     t.headSilence = 300ms;
     t.headCap = 1800ms;
     t.bodySilence = 450ms;
+    t.total = 3000ms;
     return t;
 }
 
@@ -61,6 +62,8 @@ QCoro::Task<Outcome> timedFetch(QUrl url, QNetworkAccessManager *network = nullp
 
 } // namespace
 
+Q_DECLARE_METATYPE(test_support::FakeResponse)
+
 class TstNetFetch : public QObject
 {
     Q_OBJECT
@@ -80,6 +83,12 @@ private slots:
     void onlyHttpAndHttpsAreFetched_data();
     void onlyHttpAndHttpsAreFetched();
     void redirectToLocalFileIsRefused();
+    void oversizedBodiesAreCutOff_data();
+    void oversizedBodiesAreCutOff();
+    void tricklingBodyEndsAtTheOverallDeadline();
+    void damagedBodyIsAnError();
+    void everyStatusIsAnAnswer_data();
+    void everyStatusIsAnAnswer();
 };
 
 void TstNetFetch::lateHeadIsTakenWhileAnotherStreams()
@@ -239,6 +248,82 @@ void TstNetFetch::redirectToLocalFileIsRefused()
     } catch (const NetworkError &) {
         // refused: as good as a 302 handed back
     }
+}
+
+// A server announcing a huge body is refused before its body is read; one sending forever is cut
+// off once it passes the limit. Either way the connection is closed and memory stays bounded.
+void TstNetFetch::oversizedBodiesAreCutOff_data()
+{
+    QTest::addColumn<FakeResponse>("response");
+    FakeResponse announced = FakeResponse::text(QByteArray(100, 'x'));
+    announced.contentLength = false;
+    announced.header("Content-Length", "2147483648");
+    announced.stallAfter = 100;
+    QTest::newRow("announces 2 GB") << announced;
+    const QByteArray piece(64 * 1024, 'y');
+    QTest::newRow("sends forever") << FakeResponse::streamed([piece] { return std::optional<QByteArray>(piece); }, 1ms,
+                                                             "text/plain");
+}
+
+void TstNetFetch::oversizedBodiesAreCutOff()
+{
+    QFETCH(FakeResponse, response);
+    FakeHttpServer server;
+    server.on(QStringLiteral("/big"), response);
+    constexpr qint64 kLimit = 1024 * 1024;
+    try {
+        await(fetchPatient(server.url(QStringLiteral("/big")), nullptr, kLimit));
+        QFAIL("a body past the limit was accepted");
+    } catch (const TooLargeError &e) {
+        QCOMPARE(e.message(), QStringLiteral("Download is larger than 1 MB"));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 5000);
+}
+
+// A server that sends a byte now and then is alive to the silence rule, but the whole download
+// still has a deadline.
+void TstNetFetch::tricklingBodyEndsAtTheOverallDeadline()
+{
+    FakeHttpServer server;
+    server.on(QStringLiteral("/slow"), FakeResponse::streamed([] { return std::optional<QByteArray>("x"); }, 100ms,
+                                                              "text/plain"));
+    const Outcome out = await(timedFetch(server.url(QStringLiteral("/slow"))));
+    QCOMPARE(out.error, QStringLiteral("Download took too long"));
+    QVERIFY2(out.elapsedMs >= 3000, QByteArray::number(out.elapsedMs));
+    QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 5000);
+}
+
+// A 200 whose compressed body cannot be unpacked is not a complete answer.
+void TstNetFetch::damagedBodyIsAnError()
+{
+    FakeHttpServer server;
+    server.on(QStringLiteral("/broken"), FakeResponse::text(QByteArray("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\xff\xff\xff\xffgarbage", 24),
+                                                               "text/plain")
+                                            .header("Content-Encoding", "gzip"));
+    try {
+        const PatientResponse r = await(fetchPatient(server.url(QStringLiteral("/broken"))));
+        QFAIL(qPrintable(QStringLiteral("damaged body handed on as %1 with %2 bytes").arg(r.status).arg(r.body.size())));
+    } catch (const NetworkError &e) {
+        QVERIFY2(e.message().startsWith(QStringLiteral("Download arrived damaged")), qPrintable(e.message()));
+    }
+}
+
+// Whatever Qt makes of a status, the caller gets it with its body.
+void TstNetFetch::everyStatusIsAnAnswer_data()
+{
+    QTest::addColumn<int>("status");
+    for (const int status : {400, 401, 403, 407, 418, 429, 500, 502})
+        QTest::addRow("%d", status) << status;
+}
+
+void TstNetFetch::everyStatusIsAnAnswer()
+{
+    QFETCH(int, status);
+    FakeHttpServer server;
+    server.on(QStringLiteral("/s"), FakeResponse::text("why", "text/plain", status));
+    const PatientResponse r = await(fetchPatient(server.url(QStringLiteral("/s"))));
+    QCOMPARE(r.status, status);
+    QCOMPARE(r.body, QByteArray("why"));
 }
 
 QTEST_GUILESS_MAIN(TstNetFetch)

@@ -5,6 +5,7 @@
 #include "support/await.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -51,6 +52,15 @@ int runChild(const QString &mode, const QString &dir)
         for (;;)
             QThread::msleep(100);
     }
+    if (mode == QLatin1String("values")) {
+        // Large values: each write is one SQLite transaction that takes a while to commit.
+        for (int gen = 0;; ++gen) {
+            await(db->setString(QStringLiteral("big"), QString(2'000'000, QChar(u'a' + gen % 26))),
+                  std::chrono::minutes(5));
+            std::fputs("written\n", stdout);
+            std::fflush(stdout);
+        }
+    }
     for (int gen = 0;; ++gen) {
         await(db->cacheChannels(kPlaylist, generation(QStringLiteral("gen%1").arg(gen))), std::chrono::minutes(5));
         std::fputs("written\n", stdout);
@@ -67,6 +77,17 @@ QProcess *startChild(QObject *parent, const QString &mode, const QString &dir)
     p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p->start(QCoreApplication::applicationFilePath(), {});
     return p;
+}
+
+// The store's temporary cache files: anything beside the cache that is not the cache itself.
+QStringList temporaries(const QString &dir)
+{
+    QStringList out;
+    for (const QString &name : QDir(dir).entryList({QStringLiteral("channels_*")}, QDir::Files)) {
+        if (!name.endsWith(QLatin1String(".json")))
+            out.append(name);
+    }
+    return out;
 }
 
 void killHard(QProcess *p)
@@ -107,15 +128,21 @@ private slots:
         }
         int killedMidWrite = 0;
         for (int round = 0; round < 3; ++round) {
+            // Temporary files left by the previous round's kill do not count as this round's.
+            const QStringList before = temporaries(dir.path());
             QProcess *child = startChild(this, QStringLiteral("cache"), dir.path());
             SecretBox box(dir.filePath(QStringLiteral("secret.key")));
-            const QString tmp = openStore(dir.path(), box)->cacheFilePath(kPlaylist) + QStringLiteral(".tmp");
-            // Kill the writer as soon as its temporary file has content: mid-write.
+            // Kill the writer once a temporary file of its own has content: mid-write.
             QDeadlineTimer deadline(60000);
-            while (!(QFileInfo(tmp).exists() && QFileInfo(tmp).size() > 0) && !deadline.hasExpired())
-                QThread::usleep(200);
+            bool inside = false;
+            while (!inside && !deadline.hasExpired()) {
+                for (const QString &name : temporaries(dir.path()))
+                    inside = inside || (!before.contains(name) && QFileInfo(dir.filePath(name)).size() > 0);
+                if (!inside)
+                    QThread::usleep(200);
+            }
             killHard(child);
-            if (QFileInfo::exists(tmp))
+            if (inside)
                 ++killedMidWrite;
 
             auto db = openStore(dir.path(), box);
@@ -127,6 +154,37 @@ private slots:
                                 [&tag](const Channel &c) { return c.name == tag && c.groupTitle == tag; }));
         }
         QVERIFY2(killedMidWrite > 0, "the writer was never caught mid-write");
+    }
+
+    // Killed while SQLite writes a transaction (its write-ahead log growing): on reopening, the
+    // value is one whole earlier write, never a mix.
+    void valueKilledInsideATransactionStaysWhole()
+    {
+        QTemporaryDir dir;
+        const QString wal = dir.filePath(QStringLiteral("prefs.sqlite-wal"));
+        int caught = 0;
+        for (int round = 0; round < 3; ++round) {
+            QProcess *child = startChild(this, QStringLiteral("values"), dir.path());
+            QByteArray out;
+            while (!out.contains("written") && child->waitForReadyRead(60000))
+                out += child->readAllStandardOutput();
+            QVERIFY2(out.contains("written"), out.constData());
+            // The log grows while a transaction is being written.
+            const qint64 start = QFileInfo(wal).size();
+            QDeadlineTimer deadline(30000);
+            while (QFileInfo(wal).size() == start && !deadline.hasExpired())
+                QThread::usleep(100);
+            if (QFileInfo(wal).size() != start)
+                ++caught;
+            killHard(child);
+
+            SecretBox box(dir.filePath(QStringLiteral("secret.key")));
+            auto db = openStore(dir.path(), box);
+            const QString value = db->getString(QStringLiteral("big")).value_or(QString());
+            QCOMPARE(value.size(), 2'000'000);
+            QCOMPARE(value.count(value.front()), value.size());
+        }
+        QVERIFY2(caught > 0, "the writer was never caught inside a transaction");
     }
 };
 

@@ -88,7 +88,32 @@ private slots:
                                    << QStringLiteral("http://***@h/list.m3u");
         QTest::newRow("m3u link") << QStringLiteral("http://h/get.php?username=ali&password=s3cr3t&type=m3u_plus")
                                   << QStringLiteral("http://h/get.php?username=***&password=***&type=***");
+        QTest::newRow("short stream form") << QStringLiteral("http://h:8080/ali/s3cr3t/123")
+                                           << QStringLiteral("http://h:8080/***/***/123");
+        QTest::newRow("short stream form with extension") << QStringLiteral("http://h/ali/s3cr3t/123.m3u8")
+                                                          << QStringLiteral("http://h/***/***/123.m3u8");
         QTest::newRow("nothing secret") << QStringLiteral("http://h/list.m3u") << QStringLiteral("http://h/list.m3u");
+    }
+
+    // mpv's log quotes whatever it opens: redirect targets, HLS segments, short stream forms.
+    void redactsEveryAddressInALogLine_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("redirect") << QStringLiteral("Redirecting to http://cdn.h/live/ali/s3cr3t/1.ts?token=s3cr3t2 now")
+                                  << QStringLiteral("Redirecting to http://cdn.h/live/***/***/1.ts?token=*** now");
+        QTest::newRow("two segments")
+            << QStringLiteral("Opening 'https://h/live/ali/s3cr3t/5/seg1.ts', then \"http://h/ali/s3cr3t/5.ts\"")
+            << QStringLiteral("Opening 'https://h/live/***/***/5/seg1.ts', then \"http://h/***/***/5.ts\"");
+        QTest::newRow("no address") << QStringLiteral("demuxer: s3cr3t is only a word here")
+                                    << QStringLiteral("demuxer: s3cr3t is only a word here");
+    }
+
+    void redactsEveryAddressInALogLine()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, expected);
+        QCOMPARE(redact::inLog(line), expected);
     }
 
     void redactsCredentials()

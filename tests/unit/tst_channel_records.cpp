@@ -100,6 +100,28 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(ArgumentError, Channel::listFromJson(damaged));
     }
 
+    // A file written by another tool may break lines inside a record; the only "},\n{" near the
+    // middle is then inside a nested array, and the list must still read whole.
+    void largeListWithLineBreaksInsideARecord()
+    {
+        QList<Channel> list;
+        QByteArrayList records;
+        for (int i = 0; i < 30000; ++i) {
+            Channel c = movie();
+            c.id = QStringLiteral("vod_%1").arg(i);
+            list.append(c);
+            records.append(c.toJson());
+        }
+        QByteArray &middle = records[15000];
+        middle.chop(1);
+        middle += ",\"extra\":[{\"a\":1},\n{\"b\":2}]}";
+        QByteArray json = "[" + records.join(',') + "]";
+        QVERIFY(json.size() > 4 * 1024 * 1024);
+        QCOMPARE(json.count("},\n{"), 1);
+        json.reserve(json.size() + 64);
+        QCOMPARE(Channel::listFromJson(json), list);
+    }
+
     void channelJsonKeyOrderAndNulls()
     {
         Channel c(QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("u"), std::nullopt);
@@ -215,9 +237,14 @@ private slots:
         QTest::newRow("tvg-id wins") << Attrs{{tvgId, QStringLiteral("trt1.tr")}, {tvgName, QStringLiteral("TRT 1")}}
                                      << QStringLiteral("trt1.tr") << QStringLiteral("TRT 1")
                                      << std::optional<QString>(QStringLiteral("trt1.tr")) << false;
-        QTest::newRow("empty tvg-id counts")
-            << Attrs{{tvgId, QString()}, {QStringLiteral("catchup"), QString()}} << QString()
-            << QStringLiteral("Unknown") << std::optional<QString>(QString()) << true;
+        // Present but empty names nothing: the address names the entry and there is no guide id.
+        QTest::newRow("empty tvg-id is absent")
+            << Attrs{{tvgId, QString()}, {QStringLiteral("catchup"), QString()}}
+            << Channel::stableId(QStringLiteral("http://h/1.ts")) << QStringLiteral("Unknown") << std::optional<QString>()
+            << true;
+        QTest::newRow("empty tvg-id and name fall to the address")
+            << Attrs{{tvgId, QStringLiteral(" ")}, {tvgName, QString()}} << Channel::stableId(QStringLiteral("http://h/1.ts"))
+            << QStringLiteral("Unknown") << std::optional<QString>() << false;
         QTest::newRow("name when no id") << Attrs{{tvgName, QStringLiteral("Show")}} << QStringLiteral("Show")
                                          << QStringLiteral("Show") << std::optional<QString>() << false;
     }

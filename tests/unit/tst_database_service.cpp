@@ -3,6 +3,7 @@
 #include "services/store_keys.h"
 #include "support/await.h"
 #include "support/temp_store.h"
+#include "utils/user_error.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,9 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
 
 using test_support::await;
 using test_support::TempStore;
@@ -64,6 +68,32 @@ QString rawStored(const QString &dbPath, const QString &key)
     QSqlDatabase::removeDatabase(QStringLiteral("peek"));
     return value;
 }
+
+// Caps the size of any file this process writes (a full disk, as far as a writer can tell);
+// the signal such a write raises is ignored so the write fails with an error instead.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    rlimit m_saved{};
+    void (*m_handler)(int) = nullptr;
+};
 
 } // namespace
 
@@ -228,6 +258,36 @@ private slots:
         QVERIFY(s.db().verifyParentalPin(QStringLiteral("1234")));
         QVERIFY(!s.db().verifyParentalPin(QStringLiteral("4321")));
         QCOMPARE(s.db().getString(StoreKeys::parentalPinHash).value_or(QString()), QStringLiteral("170842"));
+    }
+
+    // A position save reseals only the address it brings: the other entries keep their sealed
+    // form byte for byte (sealing anew would give each a fresh nonce).
+    void historySealsEachAddressOnce()
+    {
+        TempStore s;
+        const auto item = [](const QString &n) {
+            return QJsonObject{{QStringLiteral("name"), n},
+                               {QStringLiteral("url"), QStringLiteral("http://h/movie/u/pw/%1.mkv").arg(n)}};
+        };
+        await(s.db().saveLastWatched(QStringLiteral("a"), WatchUpdate{10, 100, item(QStringLiteral("a"))}));
+        await(s.db().saveLastWatched(QStringLiteral("b"), WatchUpdate{10, 100, item(QStringLiteral("b"))}));
+        const auto sealedOf = [&s](const QString &id) {
+            for (const QJsonValue v :
+                 QJsonDocument::fromJson(rawStored(s.storePath(), StoreKeys::watchHistory).toUtf8()).array()) {
+                if (v[QStringLiteral("id")].toString() == id)
+                    return v[QStringLiteral("item")][QStringLiteral("url")].toString();
+            }
+            return QString();
+        };
+        const QString sealedA = sealedOf(QStringLiteral("a"));
+        QVERIFY(SecretBox::isSealedText(sealedA));
+        await(s.db().saveLastWatched(QStringLiteral("b"), WatchUpdate{20, 100, item(QStringLiteral("b"))}));
+        QCOMPARE(sealedOf(QStringLiteral("a")), sealedA);
+        s.reopen();
+        await(s.db().saveLastWatched(QStringLiteral("b"), WatchUpdate{30, 100, item(QStringLiteral("b"))}));
+        QCOMPARE(sealedOf(QStringLiteral("a")), sealedA);
+        QCOMPARE(s.db().watchEntry(QStringLiteral("a"))->item->value(QStringLiteral("url")).toString(),
+                 QStringLiteral("http://h/movie/u/pw/a.mkv"));
     }
 
     void favoritesToggle()
@@ -451,21 +511,167 @@ private slots:
         QVERIFY(failed);
     }
 
+    // A write cut off half-way (the file size limit stands in for a full disk) leaves the old
+    // cache whole and no temporary file behind.
     void failedWriteKeepsPreviousCache()
     {
         TempStore s;
         const QList<Channel> old = sampleChannels(5, QStringLiteral("old"));
         await(s.db().cacheChannels(QStringLiteral("1"), old));
-        // A directory where the temporary file must go makes the write fail half-way.
-        QVERIFY(QDir().mkpath(s.db().cacheFilePath(QStringLiteral("1")) + QStringLiteral(".tmp")));
+        const QStringList before = QDir(s.dir()).entryList(QDir::Files);
         bool failed = false;
-        try {
-            await(s.db().cacheChannels(QStringLiteral("1"), sampleChannels(9, QStringLiteral("new"))));
-        } catch (...) {
-            failed = true;
+        {
+            FileSizeLimit limit(16 * 1024);
+            try {
+                await(s.db().cacheChannels(QStringLiteral("1"), sampleChannels(2000, QStringLiteral("new"))));
+            } catch (const UserError &e) {
+                failed = true;
+                QVERIFY2(e.message().contains(QStringLiteral("kaydedilemedi")), qPrintable(e.message()));
+            }
         }
         QVERIFY(failed);
         QCOMPARE(await(s.db().getCachedChannels(QStringLiteral("1")))->channels, old);
+        QCOMPARE(QDir(s.dir()).entryList(QDir::Files), before);
+    }
+
+    // Two downloads of one playlist finishing together: each write has its own temporary file,
+    // and the cache ends up holding the one asked for last, whole.
+    void concurrentCacheWritesKeepTheLatest()
+    {
+        TempStore s;
+        std::vector<QCoro::Task<void>> writes;
+        for (int i = 0; i < 8; ++i)
+            writes.push_back(
+                s.db().cacheChannels(QStringLiteral("1"), sampleChannels(200 + i, QStringLiteral("w%1").arg(i))));
+        for (auto &w : writes)
+            await(std::move(w));
+        const auto cached = await(s.db().getCachedChannels(QStringLiteral("1")));
+        QVERIFY(cached);
+        QCOMPARE(cached->channels, sampleChannels(207, QStringLiteral("w7")));
+        const QStringList files = QDir(s.dir()).entryList({QStringLiteral("channels_*")}, QDir::Files);
+        QCOMPARE(files, QStringList{QStringLiteral("channels_1.json")});
+    }
+
+    // A write the store refuses (here: "disk full" from SQLite itself) puts the old value back
+    // in memory and says so plainly.
+    void failedWriteRestoresMemory()
+    {
+        TempStore s;
+        await(s.db().setString(QStringLiteral("k"), QStringLiteral("old")));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("trigger"));
+            db.setDatabaseName(s.storePath());
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("CREATE TRIGGER full BEFORE UPDATE ON kv BEGIN "
+                                          "SELECT RAISE(ABORT, 'database or disk is full'); END")));
+            QVERIFY(q.exec(QStringLiteral("CREATE TRIGGER full2 BEFORE INSERT ON kv BEGIN "
+                                          "SELECT RAISE(ABORT, 'database or disk is full'); END")));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("trigger"));
+        auto writing = s.db().setString(QStringLiteral("k"), QStringLiteral("new"));
+        // Memory shows the new value while the write is on its way …
+        QCOMPARE(s.db().getString(QStringLiteral("k")), QStringLiteral("new"));
+        try {
+            await(std::move(writing));
+            QFAIL("a refused write reported success");
+        } catch (const UserError &e) {
+            QVERIFY2(e.message().startsWith(QStringLiteral("Disk dolu")), qPrintable(e.message()));
+        }
+        // … and the stored one again once it failed, as a restart would show.
+        QCOMPARE(s.db().getString(QStringLiteral("k")), QStringLiteral("old"));
+    }
+
+    // Saving one playlist never rewrites the others: an entry this build cannot read and a
+    // password that cannot be opened now both survive.
+    void savingOnePlaylistKeepsTheOthersAsStored()
+    {
+        TempStore s;
+        await(s.db().savePlaylist(xtreamPlaylist(QStringLiteral("1"), QStringLiteral("pw-1"))));
+        QJsonArray stored = QJsonDocument::fromJson(rawStored(s.storePath(), StoreKeys::playlists).toUtf8()).array();
+        QJsonObject damaged = stored.at(0).toObject();
+        damaged.insert(QStringLiteral("xtreamPassword"), QStringLiteral("zsb1:not-a-sealed-value"));
+        stored.replace(0, damaged);
+        const QJsonObject unreadable{{QStringLiteral("id"), QStringLiteral("future")},
+                                     {QStringLiteral("type"), QStringLiteral("hologram")}};
+        stored.append(unreadable);
+        await(s.db().setString(StoreKeys::playlists,
+                               QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact))));
+        QCOMPARE(s.db().playlistsSync().size(), 1); // the unreadable one is skipped when reading …
+        QVERIFY(!s.db().playlistsSync().first().xtreamPassword);
+
+        await(s.db().savePlaylist(xtreamPlaylist(QStringLiteral("2"), QStringLiteral("pw-2"))));
+        const QJsonArray after = QJsonDocument::fromJson(rawStored(s.storePath(), StoreKeys::playlists).toUtf8()).array();
+        QCOMPARE(after.size(), 3); // … but never dropped by a save
+        QCOMPARE(after.at(0).toObject(), damaged);
+        QCOMPARE(after.at(1).toObject(), unreadable);
+        QCOMPARE(after.at(2).toObject().value(QStringLiteral("id")).toString(), QStringLiteral("2"));
+    }
+
+    // The M3U link carries the account: sealed at rest, read back as it was.
+    void m3uLinkIsSealedAtRest()
+    {
+        TempStore s;
+        Playlist p = xtreamPlaylist(QStringLiteral("m"), QStringLiteral("x"));
+        p.type = PlaylistType::m3u;
+        p.xtreamPassword.reset();
+        p.m3uUrl = QStringLiteral("http://h/get.php?username=ali&password=s3cr3t&type=m3u_plus");
+        await(s.db().savePlaylist(p));
+        QVERIFY(!rawStored(s.storePath(), StoreKeys::playlists).contains(QStringLiteral("s3cr3t")));
+        s.reopen();
+        QCOMPARE(s.db().playlistsSync().first().m3uUrl, p.m3uUrl);
+    }
+
+    // The store, the cache and the key are the user's alone.
+    void filesArePrivate()
+    {
+        TempStore s;
+        await(s.db().setString(QStringLiteral("k"), QStringLiteral("v")));
+        await(s.db().cacheChannels(QStringLiteral("1"), sampleChannels(1, QStringLiteral("a"))));
+        const auto owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        for (const QString &path : {s.storePath(), s.db().cacheFilePath(QStringLiteral("1")), s.keyPath()}) {
+            const auto perms = QFile::permissions(path);
+            QVERIFY2(!(perms & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
+                                QFileDevice::WriteOther)),
+                     qPrintable(path));
+            QVERIFY2((perms & owner) == owner, qPrintable(path));
+        }
+    }
+
+    // A key file of the wrong size is moved aside, never overwritten: putting it back brings
+    // every sealed value back.
+    void damagedKeyIsKeptAside()
+    {
+        QTemporaryDir dir;
+        const QString keyPath = dir.filePath(QStringLiteral("secret.key"));
+        QString sealed;
+        {
+            SecretBox box(keyPath);
+            sealed = box.sealText(QStringLiteral("gizli"));
+        }
+        QFile key(keyPath);
+        QVERIFY(key.open(QIODevice::ReadOnly));
+        const QByteArray good = key.readAll();
+        key.close();
+        QVERIFY(key.open(QIODevice::WriteOnly | QIODevice::Append));
+        key.write("x"); // one byte too many
+        key.close();
+
+        SecretBox damaged(keyPath);
+        QVERIFY_THROWS_EXCEPTION(std::exception, (void)damaged.openText(sealed));
+        const QString aside = damaged.damagedKeyPath();
+        QVERIFY(!aside.isEmpty());
+        QFile kept(aside);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), good + "x");
+
+        QVERIFY(QFile::remove(keyPath));
+        QFile restored(keyPath);
+        QVERIFY(restored.open(QIODevice::WriteOnly));
+        restored.write(good);
+        restored.close();
+        QCOMPARE(SecretBox(keyPath).openText(sealed), QStringLiteral("gizli"));
     }
 
     void playlistIdsCannotEscapeTheFolder_data()

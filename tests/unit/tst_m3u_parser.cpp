@@ -23,7 +23,7 @@ Attrs extInfWithRegex(const QString &line)
         out.insert(m.captured(1), m.captured(2));
     }
     const auto t = title.match(line);
-    if (t.hasMatch() && !out.contains(QStringLiteral("tvg-name")))
+    if (t.hasMatch() && out.value(QStringLiteral("tvg-name")).trimmed().isEmpty())
         out.insert(QStringLiteral("tvg-name"), t.captured(1).trimmed());
     return out;
 }
@@ -48,8 +48,9 @@ private slots:
                      {QStringLiteral("tvg-name"), QStringLiteral("Show")},
                      {QStringLiteral("tvg-logo"), QStringLiteral("http://l/s.png")},
                      {QStringLiteral("group-title"), QStringLiteral("Ulusal")}};
-        QTest::newRow("empty tvg-name kept")
-            << QStringLiteral("#EXTINF:-1 tvg-name=\"\",Title") << Attrs{{QStringLiteral("tvg-name"), QString()}};
+        // An empty name names nothing: the title takes its place.
+        QTest::newRow("empty tvg-name gives way to the title")
+            << QStringLiteral("#EXTINF:-1 tvg-name=\"\",Title") << Attrs{{QStringLiteral("tvg-name"), QStringLiteral("Title")}};
         QTest::newRow("comma inside a value starts the title")
             << QStringLiteral("#EXTINF:-1 group-title=\"Film, Dizi\",Kanal")
             << Attrs{{QStringLiteral("group-title"), QStringLiteral("Film, Dizi")},
@@ -113,9 +114,18 @@ private slots:
         QTest::newRow("address without extinf skipped")
             << head + QStringLiteral("http://h/orphan\n#EXTINF:-1,A\nhttp://h/a") << QStringList{QStringLiteral("A")}
             << QStringList{QStringLiteral("http://h/a")};
+        // Empty naming attributes count as absent: the title, then the address names the entry.
         QTest::newRow("empty tvg-id for all")
-            << head + QStringLiteral("#EXTINF:-1 tvg-id=\"\",A\nu1\n#EXTINF:-1 tvg-id=\"\",B\nu2\n")
-            << QStringList{QString(), QString()} << QStringList{QStringLiteral("u1"), QStringLiteral("u2")};
+            << head + QStringLiteral("#EXTINF:-1 tvg-id=\"\",A\nu1\n#EXTINF:-1 tvg-id=\" \",B\nu2\n")
+            << QStringList{QStringLiteral("A"), QStringLiteral("B")}
+            << QStringList{QStringLiteral("u1"), QStringLiteral("u2")};
+        QTest::newRow("empty tvg-id and tvg-name take the title")
+            << head + QStringLiteral("#EXTINF:-1 tvg-id=\"\" tvg-name=\"\",Show TV\nu1\n")
+            << QStringList{QStringLiteral("Show TV")} << QStringList{QStringLiteral("u1")};
+        QTest::newRow("nothing names it: the address does")
+            << head + QStringLiteral("#EXTINF:-1 tvg-id=\"\" tvg-name=\"\"\nhttp://h/1\n#EXTINF:-1 tvg-id=\"\"\nhttp://h/2\n")
+            << QStringList{Channel::stableId(QStringLiteral("http://h/1")), Channel::stableId(QStringLiteral("http://h/2"))}
+            << QStringList{QStringLiteral("http://h/1"), QStringLiteral("http://h/2")};
         QTest::newRow("no entries") << QStringLiteral("#EXTM3U") << QStringList{} << QStringList{};
     }
 

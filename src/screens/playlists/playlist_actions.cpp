@@ -26,8 +26,10 @@ PlaylistActions::PoolCodeOf &PlaylistActions::poolCodeHook()
 QString PlaylistActions::subtitle(const Playlist &playlist, const std::optional<QString> &poolCode)
 {
     if (playlist.type == PlaylistType::m3u) {
+        // A link carries the account (user name and password in its path or query): the tile
+        // names its server only.
         if (playlist.m3uUrl && !playlist.m3uUrl->isEmpty())
-            return u"M3U · "_s + *playlist.m3uUrl;
+            return u"M3U · "_s + QUrl(*playlist.m3uUrl).host();
         if (playlist.m3uFilePath && !playlist.m3uFilePath->isEmpty())
             return u"M3U · "_s + *playlist.m3uFilePath;
         return {};

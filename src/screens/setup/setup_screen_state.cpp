@@ -594,6 +594,9 @@ QCoro::Task<QString> SetupScreenState::checkCandidates(Playlist playlist)
             const QString text = errorText(e);
             if (text.contains(u"şifre hatalı"_s))
                 refused = text;
+            // A server whose certificate fails is not asked again in the clear.
+            if (isTlsFailure(e))
+                break;
         }
     }
     throw UserError(refused.value_or(u"Sunucuya bağlanılamadı"_s));
