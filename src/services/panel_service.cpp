@@ -1,6 +1,7 @@
 #include "services/panel_service.h"
 
 #include "services/database_service.h"
+#include "services/panel_origin.h"
 #include "services/store_keys.h"
 #include "utils/log.h"
 
@@ -40,7 +41,7 @@ PanelService::~PanelService() = default;
 PanelService &PanelService::instance()
 {
     // Never destroyed: panel calls may still be in flight while the process ends.
-    static PanelService *service = new PanelService(Options{QStringLiteral(ZENVIO_PANEL_BASE_URL),
+    static PanelService *service = new PanelService(Options{panel_origin::current(),
                                                             &DatabaseService::instance(),
                                                             nullptr,
                                                             QSslConfiguration::defaultConfiguration(),

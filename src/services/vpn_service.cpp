@@ -1,6 +1,7 @@
 #include "services/vpn_service.h"
 
 #include "services/database_service.h"
+#include "services/panel_origin.h"
 #include "services/secret_box.h"
 #include "services/store_keys.h"
 #include "utils/clock.h"
@@ -183,7 +184,7 @@ signals:
 VpnService::Options VpnService::defaultOptions()
 {
     Options options;
-    options.panelHost = QUrl(QStringLiteral(ZENVIO_PANEL_BASE_URL)).host().toLower();
+    options.panelHost = QUrl(panel_origin::current()).host().toLower();
     options.traceUrl = QUrl(QStringLiteral("https://" ZENVIO_TRACE_HOST "/cdn-cgi/trace"));
     return options;
 }
