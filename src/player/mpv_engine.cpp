@@ -226,6 +226,10 @@ void MpvEngine::handleEvent(const mpv_event &event)
         handleEndFile(event);
         break;
     case MPV_EVENT_IDLE:
+        // The core reports idle once after it starts, possibly after a file was asked for that
+        // waits for the render context; that file is still to come.
+        if (m_pendingOpen)
+            break;
         updateActive(false);
         updateBuffering(false, false);
         break;
