@@ -171,7 +171,7 @@ FocusScope {
     BrandLoader {
         anchors.centerIn: parent
         size: 64
-        opacity: screen.player && screen.player.buffering && !st.errorShown ? 1 : 0
+        opacity: st.waiting && !st.errorShown ? 1 : 0
         visible: opacity > 0
         Behavior on opacity { NumberAnimation { duration: 200 } }
     }

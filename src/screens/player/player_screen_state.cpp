@@ -304,8 +304,24 @@ void PlayerScreenState::subscribe()
     m_subscriptions.append(connect(engine, &MpvEngine::completedChanged, this, [this](bool completed) {
         if (!completed)
             return;
+        // A live stream never ends by itself: its end is a failure that the service recovers
+        // from, and that shows once it gives up.
+        if (!isVod()) {
+            onEngineError(QStringLiteral("live stream ended"));
+            return;
+        }
         if (const auto next = nextEpisode())
             playDetached(*next);
+    }));
+    m_subscriptions.append(connect(engine, &MpvEngine::bufferingChanged, this, &PlayerScreenState::updateWaiting));
+    m_subscriptions.append(connect(engine, &MpvEngine::playingChanged, this, &PlayerScreenState::updateWaiting));
+    m_subscriptions.append(
+        connect(&service(), &PlayerService::recoveringChanged, this, &PlayerScreenState::updateWaiting));
+    updateWaiting();
+    // The service stopped trying: whatever the engine said last, the stream is lost.
+    m_subscriptions.append(connect(&service(), &PlayerService::gaveUp, this, [this] {
+        if (!looksAlive())
+            setError(m_pendingError.isEmpty() ? QStringLiteral("stream lost") : m_pendingError);
     }));
     // Paused playback keeps the controls up; the timer is re-armed when it resumes.
     m_subscriptions.append(connect(engine, &MpvEngine::playingChanged, this, [this](bool playing) {
@@ -668,6 +684,18 @@ void PlayerScreenState::onErrorTimer()
     if (looksAlive() || svc.recovering() || svc.retryCount() < limit)
         return;
     setError(m_pendingError);
+}
+
+void PlayerScreenState::updateWaiting()
+{
+    const MpvEngine *engine = player();
+    // A stream that ended or failed leaves its last picture standing while the service
+    // recovers; a stream that plays on through a glitch is no wait.
+    const bool waiting = engine && (engine->buffering() || (service().recovering() && !engine->playing()));
+    if (waiting == m_waiting)
+        return;
+    m_waiting = waiting;
+    emit waitingChanged();
 }
 
 void PlayerScreenState::recovered()
