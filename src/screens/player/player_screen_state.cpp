@@ -33,8 +33,19 @@ std::optional<QList<Channel>> channelsFrom(const QVariant &value)
 {
     if (!value.isValid() || value.isNull())
         return std::nullopt;
-    if (auto *model = qobject_cast<ChannelListModel *>(value.value<QObject *>()))
+    if (auto *model = qobject_cast<ChannelListModel *>(value.value<QObject *>())) {
+        // A model over a whole list in its order (the mini player's hand-over) gives that list
+        // itself, shared; any other picks its rows.
+        const ChannelList &base = model->base();
+        const QList<qsizetype> &rows = model->rowsOf();
+        qsizetype next = 0;
+        if (base && rows.size() == base->size() &&
+            std::all_of(rows.begin(), rows.end(), [&next](qsizetype row) { return row == next++; }))
+            return *base;
         return model->toList();
+    }
+    if (value.metaType().flags().testFlag(QMetaType::PointerToQObject))
+        return std::nullopt; // null, or an object that is no list
     QVariant plain = value;
     if (plain.canConvert<QJSValue>())
         plain = plain.value<QJSValue>().toVariant();
