@@ -8,6 +8,7 @@
 #include "providers/playlists_notifier.h"
 #include "screens/shell/main_shell_state.h"
 #include "screens/playlists/playlist_actions.h"
+#include "screens/welcome/welcome_screen_state.h"
 #include "services/database_service.h"
 #include "services/panel_service.h"
 #include "player/player_service.h"
@@ -23,6 +24,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
@@ -160,6 +162,7 @@ QCoro::Task<void> startApplication(QQmlApplicationEngine &engine)
 
     connectShellToState();
     connectPlaylistActionsToPanel();
+    connectFirstRunToPlayer(PlayerService::instance());
 
     // 6. Remote-control mode: on a television the focused control stays marked even after a
     //    stray pointer or touch event.
@@ -175,6 +178,16 @@ QCoro::Task<void> startApplication(QQmlApplicationEngine &engine)
     placeWindow(*window);
     window->show();
     openForcedRoute(*window);
+}
+
+void connectFirstRunToPlayer(PlayerService &player)
+{
+    QPointer<PlayerService> target(&player);
+    WelcomeScreenState::setMiniOnExitHook() = [target](bool on) -> QCoro::Task<void> {
+        // Not a coroutine itself: nothing of the closure is used once the write is under way.
+        const auto nothing = []() -> QCoro::Task<void> { co_return; };
+        return target ? target->setMiniOnExit(on) : nothing();
+    };
 }
 
 QLocale displayLocale(const QStringList &uiLanguages, const QLocale &fallback)

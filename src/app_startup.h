@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 
+class PlayerService;
 class QQmlApplicationEngine;
 class QQuickWindow;
 
@@ -50,3 +51,7 @@ std::optional<QString> moveStoreAside(const QString &storePath, QString *error);
 // A plain window with the failure and what the user can do: move a damaged store aside and
 // start again, or close. Created on `engine`; the caller shows it.
 QQuickWindow *createStartupFailureWindow(QQmlApplicationEngine &engine, const StartupFailure &failure);
+
+// The first-run screen stores the mini-player choice through the player service, which tells
+// everyone who shows the preference.
+void connectFirstRunToPlayer(PlayerService &player);

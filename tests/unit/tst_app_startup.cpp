@@ -2,6 +2,8 @@
 // damaged store moved aside (never deleted), and the window that says so.
 #include "app_startup.h"
 #include "player/process_setup.h"
+#include "screens/welcome/welcome_screen_state.h"
+#include "support/player_harness.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -19,12 +21,36 @@ class TestAppStartup : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { process_setup::useMpvNumericLocale(); }
+    void cleanup() { WelcomeScreenState::setMiniOnExitHook() = nullptr; }
+
+    void firstRunMiniChoiceGoesThroughThePlayer();
     void displayLanguageBeforeRegionalFormat_data();
     void displayLanguageBeforeRegionalFormat();
     void movesTheStoreAsideWithItsJournal();
     void failureWindowOffersWhatFits_data();
     void failureWindowOffersWhatFits();
 };
+
+void TestAppStartup::firstRunMiniChoiceGoesThroughThePlayer()
+{
+    test_support::PlayerHarness harness;
+    PlayerService &player = harness.make();
+    connectFirstRunToPlayer(player);
+    QSignalSpy told(&player, &PlayerService::preferencesChanged);
+
+    WelcomeScreenState state;
+    state.setStore(&harness.db());
+    const bool chosen = !harness.db().miniOnExit();
+    state.setMini(chosen);
+    QSignalSpy finished(&state, &WelcomeScreenState::finished);
+    state.continueOnward();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+    // Everyone who shows the preference heard of it, and it is stored.
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(player.miniOnExit(), chosen);
+    QCOMPARE(harness.db().miniOnExit(), chosen);
+}
 
 void TestAppStartup::displayLanguageBeforeRegionalFormat_data()
 {
