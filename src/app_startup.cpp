@@ -1,12 +1,14 @@
 #include "app_startup.h"
 
 #include "l10n/app_language.h"
+#include "l10n/i18n.h"
 #include "l10n/locale_notifier.h"
 #include "providers/app_provider.h"
 #include "providers/panel_shell_work.h"
 #include "providers/playlists_notifier.h"
 #include "screens/shell/main_shell_state.h"
 #include "screens/playlists/playlist_actions.h"
+#include "screens/welcome/welcome_screen_state.h"
 #include "services/database_service.h"
 #include "services/panel_service.h"
 #include "player/player_service.h"
@@ -17,8 +19,15 @@
 #include "app/focus_highlight.h"
 
 #include <QCursor>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QPointer>
+#include <QProcess>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QTimer>
@@ -107,11 +116,19 @@ void placeWindow(QQuickWindow &window)
 QCoro::Task<void> startApplication(QQmlApplicationEngine &engine)
 {
     // 1. The store, loaded whole, before anything reads a setting.
+    // 2. The language, so the first text lookup already uses it (its first run writes it).
     DatabaseService &db = DatabaseService::instance();
-    co_await db.init();
-
-    // 2. The language, so the first text lookup already uses it.
-    co_await settleStartupLanguage(db, QLocale::system());
+    std::optional<QString> storeFailure;
+    try {
+        co_await db.init();
+        const QLocale system = QLocale::system();
+        co_await settleStartupLanguage(db, displayLocale(system.uiLanguages(), system));
+    } catch (const std::exception &e) {
+        // Not rethrown from here: a catch handler cannot await.
+        storeFailure = QString::fromUtf8(e.what());
+    }
+    if (storeFailure)
+        throw StartupError(StartupFailure{*storeFailure, db.storePath()});
     // qsTr() in QML answers from the translation table; a language change retranslates at once.
     AppLocale::attach(engine, LocaleNotifier::instance());
 
@@ -145,6 +162,7 @@ QCoro::Task<void> startApplication(QQmlApplicationEngine &engine)
 
     connectShellToState();
     connectPlaylistActionsToPanel();
+    connectFirstRunToPlayer(PlayerService::instance());
 
     // 6. Remote-control mode: on a television the focused control stays marked even after a
     //    stray pointer or touch event.
@@ -155,12 +173,235 @@ QCoro::Task<void> startApplication(QQmlApplicationEngine &engine)
     engine.load(QUrl(QStringLiteral("qrc:/Zenvio/app/ZenvioPlayerApp.qml")));
     const auto roots = engine.rootObjects();
     auto *window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first());
-    if (!window) {
-        qCCritical(lcStartup) << "the interface could not be loaded";
-        QCoreApplication::exit(1);
-        co_return;
-    }
+    if (!window)
+        throw StartupError(StartupFailure{QStringLiteral("the interface could not be loaded"), {}});
     placeWindow(*window);
     window->show();
     openForcedRoute(*window);
 }
+
+void connectFirstRunToPlayer(PlayerService &player)
+{
+    QPointer<PlayerService> target(&player);
+    WelcomeScreenState::setMiniOnExitHook() = [target](bool on) -> QCoro::Task<void> {
+        // Not a coroutine itself: nothing of the closure is used once the write is under way.
+        const auto nothing = []() -> QCoro::Task<void> { co_return; };
+        return target ? target->setMiniOnExit(on) : nothing();
+    };
+}
+
+QLocale displayLocale(const QStringList &uiLanguages, const QLocale &fallback)
+{
+    for (const QString &name : uiLanguages) {
+        const QLocale locale(name);
+        if (locale.language() != QLocale::C && locale.language() != QLocale::AnyLanguage)
+            return locale;
+    }
+    return fallback;
+}
+
+std::optional<QString> moveStoreAside(const QString &storePath, QString *error)
+{
+    const QFileInfo store(storePath);
+    if (!store.exists()) {
+        if (error)
+            *error = QStringLiteral("%1 does not exist").arg(QDir::toNativeSeparators(storePath));
+        return std::nullopt;
+    }
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target = storePath + QStringLiteral(".damaged-") + stamp;
+    for (int n = 2; QFileInfo::exists(target); ++n)
+        target = storePath + QStringLiteral(".damaged-%1-%2").arg(stamp).arg(n);
+    if (!QFile::rename(storePath, target)) {
+        if (error)
+            *error = QFile(storePath).errorString();
+        return std::nullopt;
+    }
+    // SQLite's journal files belong to the store: they go with it, or the fresh store would
+    // pick them up.
+    for (const char *suffix : {"-wal", "-shm", "-journal"}) {
+        const QString companion = storePath + QLatin1String(suffix);
+        if (QFileInfo::exists(companion))
+            QFile::rename(companion, target + QLatin1String(suffix));
+    }
+    return target;
+}
+
+namespace {
+
+// The failure window's two actions.
+class StartupFailureActions : public QObject
+{
+    Q_OBJECT
+
+public:
+    StartupFailureActions(QString storePath, QObject *parent)
+        : QObject(parent)
+        , m_storePath(std::move(storePath))
+    {}
+
+public slots:
+    void moveAsideAndRestart()
+    {
+        QString error;
+        const std::optional<QString> moved = moveStoreAside(m_storePath, &error);
+        if (!moved) {
+            qCCritical(lcStartup) << "the store could not be moved aside:" << error;
+            parent()->setProperty("moveError", error);
+            return;
+        }
+        qCInfo(lcStartup) << "the store was moved aside to" << *moved;
+        QProcess::startDetached(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1));
+        QCoreApplication::exit(0);
+    }
+    void quit() { QCoreApplication::exit(1); }
+
+private:
+    QString m_storePath;
+};
+
+// Plain QtQuick only: whatever failed, this must still load.
+constexpr char kFailureWindow[] = R"qml(
+import QtQuick
+import QtQuick.Window
+
+Window {
+    id: win
+    required property string detail
+    required property string storePath
+    property string moveError: ""
+    readonly property bool canMoveAside: storePath.length > 0
+    signal moveAsideRequested()
+    signal quitRequested()
+
+    objectName: "startupFailureWindow"
+    title: "ZenvioPlayer"
+    width: 680
+    height: 380
+    minimumWidth: 480
+    minimumHeight: 320
+    color: "#111113"
+
+    Column {
+        x: 36
+        y: 32
+        width: win.width - 72
+        spacing: 14
+        Text {
+            width: parent.width
+            text: qsTr("ZenvioPlayer başlatılamadı")
+            textFormat: Text.PlainText
+            wrapMode: Text.WordWrap
+            color: "#FFFFFF"
+            font.pixelSize: 24
+            font.bold: true
+        }
+        Text {
+            width: parent.width
+            text: win.canMoveAside
+                  ? qsTr("Ayarların saklandığı dosya okunamadı ya da yazılamadı. Dosyayı kenara alıp baştan başlayabilirsiniz: silinmez, aynı klasörde yeni bir adla kalır.")
+                  : qsTr("Uygulamayı yeniden başlatmayı deneyin. Sorun sürerse aşağıdaki ayrıntıyla bize ulaşın.")
+            textFormat: Text.PlainText
+            wrapMode: Text.WordWrap
+            color: "#D8D8DE"
+            font.pixelSize: 15
+        }
+        Text {
+            objectName: "failureDetail"
+            width: parent.width
+            text: win.canMoveAside ? win.detail + "\n" + win.storePath : win.detail
+            textFormat: Text.PlainText
+            wrapMode: Text.WrapAnywhere
+            color: "#9A9AA4"
+            font.family: "monospace"
+            font.pixelSize: 13
+        }
+        Text {
+            visible: win.moveError.length > 0
+            width: parent.width
+            text: qsTr("Dosya kenara alınamadı: {error}").replace("{error}", win.moveError)
+            textFormat: Text.PlainText
+            wrapMode: Text.WordWrap
+            color: "#FF5C7F"
+            font.pixelSize: 14
+        }
+        Item { width: 1; height: 8 }
+        Row {
+            spacing: 14
+            FailureButton {
+                id: moveButton
+                objectName: "moveAsideButton"
+                visible: win.canMoveAside
+                text: qsTr("Kenara al ve baştan başla")
+                KeyNavigation.right: closeButton
+                onActivated: win.moveAsideRequested()
+            }
+            FailureButton {
+                id: closeButton
+                objectName: "closeButton"
+                text: qsTr("Kapat")
+                KeyNavigation.left: moveButton
+                onActivated: win.quitRequested()
+            }
+        }
+    }
+
+    component FailureButton: Rectangle {
+        id: button
+        property string text
+        signal activated()
+        activeFocusOnTab: visible
+        width: label.implicitWidth + 44
+        height: 44
+        radius: 22
+        color: activeFocus ? "#F10F4A" : "#2A2A30"
+        border.width: activeFocus ? 3 : 0
+        border.color: "#FFFFFF"
+        Text {
+            id: label
+            anchors.centerIn: parent
+            text: button.text
+            textFormat: Text.PlainText
+            color: "#FFFFFF"
+            font.pixelSize: 15
+            font.bold: true
+        }
+        Keys.onPressed: (event) => {
+            if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space
+                    || event.key === Qt.Key_Select) {
+                event.accepted = true
+                if (!event.isAutoRepeat)
+                    button.activated()
+            }
+        }
+        MouseArea {
+            anchors.fill: parent
+            onClicked: { button.forceActiveFocus(); button.activated() }
+        }
+    }
+
+    Component.onCompleted: (canMoveAside ? moveButton : closeButton).forceActiveFocus()
+}
+)qml";
+
+} // namespace
+
+QQuickWindow *createStartupFailureWindow(QQmlApplicationEngine &engine, const StartupFailure &failure)
+{
+    QQmlComponent component(&engine);
+    component.setData(QByteArray(kFailureWindow), QUrl(QStringLiteral("qrc:/zenvio/startup/StartupFailure.qml")));
+    QObject *root = component.createWithInitialProperties(
+        {{QStringLiteral("detail"), failure.detail}, {QStringLiteral("storePath"), failure.storePath}});
+    auto *window = qobject_cast<QQuickWindow *>(root);
+    if (!window) {
+        qCCritical(lcStartup) << "the failure window could not be created:" << component.errorString();
+        delete root;
+        return nullptr;
+    }
+    auto *actions = new StartupFailureActions(failure.storePath, window);
+    QObject::connect(window, SIGNAL(moveAsideRequested()), actions, SLOT(moveAsideAndRestart()));
+    QObject::connect(window, SIGNAL(quitRequested()), actions, SLOT(quit()));
+    return window;
+}
+
+#include "app_startup.moc"

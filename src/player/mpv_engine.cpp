@@ -1,5 +1,6 @@
 #include "player/mpv_engine.h"
 
+#include "player/mpv_render_share.h"
 #include "utils/log.h"
 #include "utils/redact.h"
 
@@ -134,6 +135,8 @@ MpvEngine::MpvEngine(const MpvEngineConfig &config, QObject *parent)
     if (!raw)
         throw std::runtime_error("mpv could not be created (LC_NUMERIC must be \"C\")");
     m_handle = std::shared_ptr<mpv_handle>(raw, [](mpv_handle *handle) { mpv_terminate_destroy(handle); });
+    m_renderShare = std::make_shared<MpvRenderShare>();
+    m_renderShare->handle = m_handle;
 
     const QString demuxerBytes = QString::number(config.demuxerMaxBytes);
     const std::array<std::pair<const char *, QString>, 13> options = {{
@@ -174,7 +177,10 @@ MpvEngine::~MpvEngine()
     if (!m_handle)
         return;
     mpv_set_wakeup_callback(m_handle.get(), nullptr, nullptr);
+    sendCommand({QStringLiteral("stop")});
+    std::shared_ptr<mpv_handle> shared = m_renderShare->dispose();
     emit disposing();
+    shared.reset();
     m_handle.reset();
 }
 
@@ -221,6 +227,10 @@ void MpvEngine::handleEvent(const mpv_event &event)
         handleEndFile(event);
         break;
     case MPV_EVENT_IDLE:
+        // The core reports idle once after it starts, possibly after a file was asked for that
+        // waits for the render context; that file is still to come.
+        if (m_pendingOpen)
+            break;
         updateActive(false);
         updateBuffering(false, false);
         break;
@@ -386,11 +396,18 @@ QCoro::Task<void> MpvEngine::dispose()
         co_return;
     mpv_set_wakeup_callback(m_handle.get(), nullptr, nullptr);
     m_pendingOpen.reset();
+    // Nothing plays on while a surface or the window still holds the render context.
+    sendCommand({QStringLiteral("stop")});
+    std::shared_ptr<mpv_handle> shared = m_renderShare->dispose();
     emit disposing();
     // mpv_terminate_destroy waits for the core to wind down; keep that off the UI thread. A
-    // surface still holding a render context keeps the core alive until it frees it.
+    // render context still bound to the core keeps it alive until it is freed.
     // (Kept out of the co_await expression: g++ 12 destroys temporaries there twice.)
-    QFuture<void> destroyed = QtConcurrent::run([handle = std::move(m_handle)]() mutable { handle.reset(); });
+    QFuture<void> destroyed = QtConcurrent::run(
+        [handle = std::move(m_handle), shared = std::move(shared)]() mutable {
+            shared.reset();
+            handle.reset();
+        });
     co_await destroyed;
 }
 

@@ -15,6 +15,7 @@
 struct mpv_handle;
 struct mpv_event;
 struct mpv_event_property;
+struct MpvRenderShare;
 
 // One stream of the file that plays, as mpv lists it in "track-list".
 struct MpvTrack
@@ -86,8 +87,8 @@ public:
     void selectSubtitleTrack(std::optional<int> id);
     void setRate(double rate);
 
-    // Stops the engine for good. The core is destroyed off the UI thread once the last video
-    // surface has released its render context.
+    // Stops the engine for good. The core is destroyed off the UI thread once its render
+    // context (kept from surface to surface) has been freed.
     QCoro::Task<void> dispose();
     [[nodiscard]] bool isDisposed() const { return !m_handle; }
 
@@ -104,11 +105,13 @@ public:
     [[nodiscard]] std::optional<int> currentAudioTrack() const { return m_audioTrack; }
     [[nodiscard]] std::optional<int> currentSubtitleTrack() const { return m_subtitleTrack; }
 
-    // For VideoSurface: the core, shared so that a render context can outlive dispose() and is
-    // always freed before the core goes away.
+    // The core, shared so that a render context can outlive dispose() and is always freed
+    // before the core goes away.
     [[nodiscard]] std::shared_ptr<mpv_handle> sharedHandle() const { return m_handle; }
+    // For VideoSurface: the engine's one render context, handed from surface to surface.
+    [[nodiscard]] const std::shared_ptr<MpvRenderShare> &renderShare() const { return m_renderShare; }
     [[nodiscard]] bool needsRenderContext() const { return m_needsRenderContext; }
-    // Called by the surface on the UI thread once its render context exists (or is gone).
+    // Called by the surface on the UI thread once the render context exists.
     void setRenderContextReady(bool ready);
     [[nodiscard]] bool renderContextReady() const { return m_renderContextReady; }
 
@@ -163,6 +166,7 @@ private:
     void updateBuffering(bool opening, bool pausedForCache);
 
     std::shared_ptr<mpv_handle> m_handle;
+    std::shared_ptr<MpvRenderShare> m_renderShare;
     std::atomic_bool m_drainPosted = false;
     bool m_needsRenderContext = false;
     bool m_renderContextReady = false;

@@ -380,6 +380,8 @@ QCoro::Task<void> PlayerService::recover(QString url)
         const int limit = vod ? kMaxVodRetries : kMaxLiveRetries;
         if (m_retryCount >= limit) {
             qCInfo(lcPlayer) << "stream given up after" << m_retryCount << "reopens";
+            setRecovering(false);
+            emit gaveUp();
             co_return;
         }
         setRetryCount(m_retryCount + 1);

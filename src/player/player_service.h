@@ -161,6 +161,8 @@ signals:
     void multiviewChanged();
     void handOverChanged();
     void preferencesChanged();
+    // Recovery used up its attempts on the current stream and stopped trying.
+    void gaveUp();
 
 private:
     void applyMpvOptions(MpvEngine &engine);

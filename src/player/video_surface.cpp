@@ -1,6 +1,7 @@
 #include "player/video_surface.h"
 
 #include "player/mpv_engine.h"
+#include "player/mpv_render_share.h"
 #include "utils/log.h"
 
 #include <QMutex>
@@ -67,18 +68,21 @@ public:
     void synchronize(QQuickFramebufferObject *item) override
     {
         MpvEngine *engine = static_cast<VideoSurface *>(item)->engine();
-        m_wanted = engine ? engine->sharedHandle() : nullptr;
+        m_wanted = engine ? engine->renderShare() : nullptr;
     }
 
     void render() override
     {
-        if (m_bound != m_wanted)
+        if (m_share != m_wanted)
             release();
-        if (!m_context && m_wanted)
-            create();
+        if (!m_share && m_wanted) {
+            m_share = m_wanted;
+            m_newcomer = true;
+        }
+        mpv_render_context *context = m_share ? claim() : nullptr;
 
         QOpenGLFramebufferObject *target = framebufferObject();
-        if (!m_context) {
+        if (!context) {
             QOpenGLFunctions *gl = QOpenGLContext::currentContext()->functions();
             gl->glClearColor(0, 0, 0, 1);
             gl->glClear(GL_COLOR_BUFFER_BIT);
@@ -93,54 +97,97 @@ public:
             {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &blockForTargetTime},
             {MPV_RENDER_PARAM_INVALID, nullptr},
         };
-        mpv_render_context_render(m_context, params);
+        mpv_render_context_render(context, params);
         QQuickOpenGLUtils::resetOpenGLState();
     }
 
 private:
-    static void onUpdate(void *context)
+    // The engine's render context when this renderer may draw it: it already does, it is new
+    // to the engine (the surface that comes in takes the picture over), or the context is parked.
+    // Creates the context the first time.
+    mpv_render_context *claim()
     {
-        // From an mpv thread: a new frame is due.
-        static_cast<VideoSurface::Link *>(context)->post([](VideoSurface *item) { item->update(); });
-    }
-
-    void create()
-    {
-        mpv_opengl_init_params glInit{&glProcAddress, nullptr};
-        mpv_render_param params[] = {
-            {MPV_RENDER_PARAM_API_TYPE, const_cast<char *>(MPV_RENDER_API_TYPE_OPENGL)},
-            {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &glInit},
-            {MPV_RENDER_PARAM_INVALID, nullptr},
-        };
-        if (const int rc = mpv_render_context_create(&m_context, m_wanted.get(), params); rc < 0) {
-            // Usually another surface still holds this engine; it lets go on its next frame.
-            qCWarning(lcPlayer) << "mpv render context not created:" << mpv_error_string(rc);
-            m_context = nullptr;
-            m_link->post([](VideoSurface *item) { QTimer::singleShot(kRetryCreateAfter, item, &QQuickItem::update); });
-            return;
+        QOpenGLContext *current = QOpenGLContext::currentContext();
+        MpvRenderShare &share = *m_share;
+        bool created = false;
+        bool retry = false;
+        mpv_render_context *context = nullptr;
+        {
+            QMutexLocker lock(&share.mutex);
+            if (share.owner == this)
+                return share.context;
+            if (share.disposed || (share.owner && !m_newcomer))
+                return nullptr;
+            if (share.context && share.gl != current) {
+                // Shown in another window before; it is freed there only when the engine stops.
+                retry = true;
+            } else if (!share.context) {
+                mpv_opengl_init_params glInit{&glProcAddress, nullptr};
+                mpv_render_param params[] = {
+                    {MPV_RENDER_PARAM_API_TYPE, const_cast<char *>(MPV_RENDER_API_TYPE_OPENGL)},
+                    {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &glInit},
+                    {MPV_RENDER_PARAM_INVALID, nullptr},
+                };
+                if (const int rc = mpv_render_context_create(&share.context, share.handle.get(), params); rc < 0) {
+                    qCWarning(lcPlayer) << "mpv render context not created:" << mpv_error_string(rc);
+                    share.context = nullptr;
+                    retry = true;
+                } else {
+                    share.gl = current;
+                    created = true;
+                }
+            }
+            if (!retry) {
+                share.owner = this;
+                context = share.context;
+            }
         }
-        m_bound = m_wanted;
-        mpv_render_context_set_update_callback(m_context, &VideoRenderer::onUpdate, m_link.get());
-        const void *handle = m_bound.get();
-        m_link->post([handle](VideoSurface *item) { item->renderContextCreated(handle); });
+        if (retry) {
+            m_link->post([](VideoSurface *item) { QTimer::singleShot(kRetryCreateAfter, item, &QQuickItem::update); });
+            return nullptr;
+        }
+        m_newcomer = false;
+        std::weak_ptr<VideoSurface::Link> link = m_link;
+        share.setFrameDue([link] {
+            // From an mpv thread: a new frame is due.
+            if (const auto target = link.lock())
+                target->post([](VideoSurface *item) { item->update(); });
+        });
+        if (created)
+            mpv_render_context_set_update_callback(context, &MpvRenderShare::onUpdate, &share);
+        const void *engineShare = &share;
+        m_link->post([engineShare](VideoSurface *item) { item->renderContextCreated(engineShare); });
+        return context;
     }
 
+    // Lets go of the engine's context: parked for the next surface while the engine lives,
+    // freed once it has stopped for good.
     void release()
     {
-        if (m_context) {
-            mpv_render_context_free(m_context);
-            m_context = nullptr;
+        if (!m_share)
+            return;
+        bool wasOwner = false;
+        {
+            QMutexLocker lock(&m_share->mutex);
+            if (m_share->owner == this) {
+                m_share->owner = nullptr;
+                wasOwner = true;
+            }
         }
-        // Ours may be the last reference to a disposed core; its shutdown can take a moment.
-        if (m_bound)
-            (void)QtConcurrent::run([handle = std::move(m_bound)]() mutable { handle.reset(); });
-        m_bound.reset();
+        if (wasOwner)
+            m_share->setFrameDue({});
+        std::shared_ptr<mpv_handle> core = m_share->freeParked(QOpenGLContext::currentContext());
+        // Ours may be the last reference to a stopped core; its shutdown can take a moment.
+        if (core)
+            (void)QtConcurrent::run([core = std::move(core)]() mutable { core.reset(); });
+        m_share.reset();
+        m_newcomer = false;
     }
 
     std::shared_ptr<VideoSurface::Link> m_link;
-    std::shared_ptr<mpv_handle> m_wanted;
-    std::shared_ptr<mpv_handle> m_bound;
-    mpv_render_context *m_context = nullptr;
+    std::shared_ptr<MpvRenderShare> m_wanted;
+    std::shared_ptr<MpvRenderShare> m_share;
+    bool m_newcomer = false;
 };
 
 VideoSurface::VideoSurface(QQuickItem *parent)
@@ -156,8 +203,7 @@ VideoSurface::~VideoSurface()
         QMutexLocker lock(&m_link->mutex);
         m_link->item = nullptr;
     }
-    if (m_engine && m_renderReady)
-        m_engine->setRenderContextReady(false);
+    // The engine's render context stays behind for the next surface.
 }
 
 QQuickFramebufferObject::Renderer *VideoSurface::createRenderer() const
@@ -169,11 +215,8 @@ void VideoSurface::setEngine(MpvEngine *engine)
 {
     if (engine == m_engine)
         return;
-    if (m_engine) {
+    if (m_engine)
         disconnect(m_disposingConnection);
-        if (m_renderReady)
-            m_engine->setRenderContextReady(false);
-    }
     setRenderReady(false);
     m_engine = engine;
     if (m_engine) {
@@ -194,10 +237,11 @@ void VideoSurface::setFitMode(FitMode mode)
     emit fitModeChanged();
 }
 
-void VideoSurface::renderContextCreated(const void *handle)
+void VideoSurface::renderContextCreated(const void *share)
 {
-    if (!m_engine || m_engine->sharedHandle().get() != handle)
+    if (!m_engine || m_engine->renderShare().get() != share)
         return;
+    m_engine->renderShare()->shownIn(window());
     m_engine->setRenderContextReady(true);
     setRenderReady(true);
 }

@@ -80,7 +80,7 @@ protected:
 private:
     friend class VideoRenderer;
 
-    void renderContextCreated(const void *handle);
+    void renderContextCreated(const void *share);
     void setRenderReady(bool ready);
     void applyFitMode();
     void applySubtitleStyle();

@@ -74,6 +74,8 @@ public:
 
     // The process-wide store in the application data directory.
     static DatabaseService &instance();
+    // The SQLite file (what a failed start offers to move aside).
+    [[nodiscard]] const QString &storePath() const { return m_options.storePath; }
 
     static constexpr qint64 kCacheStaleAfterMs = 21'600'000;
     static constexpr int kHistoryCap = 300;

@@ -32,45 +32,65 @@ Item {
     Component.onCompleted: if (autofocus) forceActiveFocus()
     // Scrolled into view once the layout has settled.
     onActiveFocusChanged: {
-        if (activeFocus)
+        if (activeFocus) {
             Qt.callLater(FocusTraversal.ensureVisible, root)
-        else
+        } else {
             hold.stop()
+            okKey.down = false
+        }
     }
 
-    // With a long-press action, OK acts on release: held for holdDuration it is a long press.
+    // With a long-press action, OK acts on release: held for holdDuration it is a long press,
+    // and nothing else. A held key repeats, flagged as such or (some remotes and platforms) as
+    // plain release-and-press pairs in quick succession; neither is a new press.
     property bool longPressOnHold: false
     property int holdDuration: 600
 
     Timer {
         id: hold
         interval: root.holdDuration
-        property bool fired: false
         onTriggered: {
-            fired = true
+            okKey.longFired = true
             root.longPressed()
         }
+    }
+
+    QtObject {
+        id: okKey
+        // Closer than this to the last release, a press after a long press is the key repeating.
+        readonly property int repeatGap: 250
+        property bool down: false
+        property bool longFired: false
+        property real releasedAt: 0
     }
 
     Keys.onPressed: (event) => {
         if (TvKeys.isActivate(event.key)) {
             event.accepted = true
-            if (event.isAutoRepeat)
+            if (!root.longPressOnHold) {
+                if (!event.isAutoRepeat)
+                    root.tapped()
                 return
-            if (root.longPressOnHold) {
-                hold.fired = false
-                hold.restart()
-            } else {
-                root.tapped()
             }
+            if (event.isAutoRepeat || okKey.down)
+                return
+            okKey.down = true
+            if (okKey.longFired && Date.now() - okKey.releasedAt < okKey.repeatGap)
+                return
+            okKey.longFired = false
+            hold.restart()
         } else if (TvKeys.isArrow(event.key)) {
             event.accepted = FocusTraversal.move(root, event.key)
         }
     }
     Keys.onReleased: (event) => {
-        if (!root.longPressOnHold || !TvKeys.isActivate(event.key) || event.isAutoRepeat)
+        if (!root.longPressOnHold || !TvKeys.isActivate(event.key))
             return
         event.accepted = true
+        if (event.isAutoRepeat)
+            return
+        okKey.down = false
+        okKey.releasedAt = Date.now()
         if (hold.running) {
             hold.stop()
             root.tapped()

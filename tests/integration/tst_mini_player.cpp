@@ -8,7 +8,9 @@
 #include "support/media_server.h"
 #include "support/player_harness.h"
 #include "support/test_media.h"
+#include "providers/channel_list_model.h"
 #include "screens/player/pip_player_state.h"
+#include "screens/player/player_screen_state.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -36,14 +38,6 @@ Channel movieChannel(const QString &id, const QUrl &url)
     Channel c(id, QStringLiteral("Film ") + id, url.toString(), std::nullopt);
     c.streamType = StreamType::Movie;
     return c;
-}
-
-QStringList idsOf(const QVariantList &channels)
-{
-    QStringList out;
-    for (const QVariant &c : channels)
-        out.append(c.toMap().value(QStringLiteral("id")).toString());
-    return out;
 }
 
 // A player service with its own store and the shared state over that store.
@@ -236,8 +230,20 @@ void TestMiniPlayer::openFullKeepsTheRunningStream()
     QCOMPARE(args.at(0).toMap().value(QStringLiteral("id")).toString(), c1.id);
     QCOMPARE(args.at(0).toMap().value(QStringLiteral("streamUrl")).toString(), c1.streamUrl);
     QCOMPARE(args.at(1).toBool(), false);
-    QCOMPARE(idsOf(args.at(2).toList()), (QStringList{c2.id, c1.id}));
-    QVERIFY(args.at(3).toList().isEmpty());
+    // The zap list goes over as it is: a model over the service's own list, no channel
+    // converted on the way (lists of tens of thousands froze the window).
+    const auto *zap = qobject_cast<const ChannelListModel *>(args.at(2).value<QObject *>());
+    QVERIFY(zap);
+    QCOMPARE(zap->ids(), (QStringList{c2.id, c1.id}));
+    QCOMPARE(zap->base()->constData(), player.miniZapList()->constData());
+    // No queue: none is handed over, not an empty one.
+    QVERIFY(!args.at(3).value<QObject *>());
+    // The player screen takes the list back without copying it either.
+    PlayerScreenState screen;
+    screen.setService(&player);
+    QVERIFY(screen.setProperty("zapList", args.at(2)));
+    QCOMPARE(screen.zapModel()->ids(), (QStringList{c2.id, c1.id}));
+    QCOMPARE(screen.zapModel()->base()->constData(), player.miniZapList()->constData());
 
     // The stream plays on without a reconnect, and the service still reports it as current,
     // which is what keeps the full player from opening it again.

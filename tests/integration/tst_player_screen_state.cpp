@@ -11,6 +11,8 @@
 #include "support/player_harness.h"
 #include "support/test_media.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -28,6 +30,10 @@ using test_support::PlayerHarness;
 namespace {
 
 constexpr int kPlaybackTimeoutMs = 20000;
+// Less than the first picture of the test media.
+constexpr qint64 kEndingBytes = 188 * 12;
+// The waiting indicator comes with the stopped picture; the bound leaves slack for a busy machine.
+constexpr qint64 kWaitShownWithinMs = 2500;
 
 PlayerScreenTimings quickScreenTimings()
 {
@@ -90,6 +96,8 @@ private slots:
     void leaving_data();
     void leaving();
     void errorOverlayOnlyAfterTheServiceGaveUp();
+    void liveThatKeepsEndingShowsTheErrorOnceRecoveryGivesUp();
+    void stoppedPictureShowsTheWaitAtOnce();
     void backRules_data();
     void backRules();
     void controlsHideWhilePlayingOnly();
@@ -469,6 +477,55 @@ void TestPlayerScreenState::errorOverlayOnlyAfterTheServiceGaveUp()
     emit engine()->errorOccurred(u"glitch"_s);
     QVERIFY(screen.errorTimerActive());
     QTest::qWait(600);
+    QVERIFY(!screen.errorShown());
+}
+
+void TestPlayerScreenState::liveThatKeepsEndingShowsTheErrorOnceRecoveryGivesUp()
+{
+    // The head of the live file: every open ends soon, before any picture.
+    QFile whole(QDir(m_dir.path()).filePath(m_media.liveFile));
+    QVERIFY(whole.open(QIODevice::ReadOnly));
+    QFile head(QDir(m_dir.path()).filePath(u"ending.ts"_s));
+    QVERIFY(head.open(QIODevice::WriteOnly));
+    head.write(whole.read(kEndingBytes));
+    head.close();
+
+    Channel channel(u"e"_s, u"e"_s, m_server->url(u"/live/ending.ts"_s).toString(), std::nullopt);
+    PlayerScreenState &screen = makeScreen(channel);
+    // The screen's own wait after an engine error runs out while the service still recovers
+    // (as when a failover request takes its time): the service's giving up must show it.
+    PlayerScreenTimings timings = quickScreenTimings();
+    timings.errorAfter = 20ms;
+    screen.setTimings(timings);
+    PlayerService &service = m_h->player();
+    QSignalSpy gaveUp(&service, &PlayerService::gaveUp);
+    QTRY_VERIFY_WITH_TIMEOUT(screen.errorShown(), kPlaybackTimeoutMs);
+    QCOMPARE(gaveUp.size(), 1);
+    QCOMPARE(service.retryCount(), PlayerService::kMaxLiveRetries);
+    QCOMPARE(engine()->videoWidth(), 0);
+}
+
+void TestPlayerScreenState::stoppedPictureShowsTheWaitAtOnce()
+{
+    // The service's own wait before it reopens, as in the app.
+    PlayerTimings timings = quickServiceTimings();
+    timings.liveErrorWait = 5s;
+    m_h->make(timings);
+    m_server->setLiveHeadStart(1s);
+    PlayerScreenState &screen = makeScreen(live(u"a"_s));
+    waitForPicture();
+    QVERIFY(!screen.waiting());
+
+    // The server goes; mpv plays out what it has and ends the file.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastMoveAt = 0;
+    connect(engine(), &MpvEngine::positionChanged, this, [&] { lastMoveAt = clock.elapsed(); });
+    m_server->die();
+    QTRY_VERIFY_WITH_TIMEOUT(screen.waiting(), kPlaybackTimeoutMs);
+    const qint64 shownAfter = clock.elapsed() - lastMoveAt;
+    qInfo("waiting shown %lld ms after the picture stopped", static_cast<long long>(shownAfter));
+    QVERIFY2(shownAfter <= kWaitShownWithinMs, qPrintable(QString::number(shownAfter)));
     QVERIFY(!screen.errorShown());
 }
 

@@ -69,6 +69,20 @@ Item {
             verify(!child(screen, "setupHeader").visible)
         }
 
+        function test_chipChosenWithThePointerFocusesTheEntry_data() {
+            return [
+                { tag: "account", chip: "modeAccount", field: "addressField" },
+                { tag: "m3u", chip: "modeM3u", field: "m3uField" },
+            ]
+        }
+        function test_chipChosenWithThePointerFocusesTheEntry(data) {
+            const screen = makeScreen()
+            // Start from the other kind, so that the chip changes it.
+            mouseClick(findChild(screen, data.chip === "modeM3u" ? "modeAccount" : "modeM3u"))
+            mouseClick(findChild(screen, data.chip))
+            tryVerify(() => findChild(screen, data.field).activeFocus)
+        }
+
         function test_fileButtonOnlyOffTelevisions_data() {
             return [ { tag: "desktop", type: "desktop", shown: true }, { tag: "tv", type: "tv", shown: false } ]
         }

@@ -28,6 +28,20 @@ Item {
         }
     }
 
+    TvFocusable {
+        id: holdable
+        x: 40
+        y: 240
+        width: 120
+        height: 40
+        longPressOnHold: true
+        holdDuration: 150
+        property int taps: 0
+        property int longPresses: 0
+        onTapped: taps++
+        onLongPressed: longPresses++
+    }
+
     TestCase {
         id: testCase
         name: "TvFocusable"
@@ -119,6 +133,36 @@ Item {
             mouseClick(cards.itemAt(2))
             verify(FocusHighlight.active)
             verify(cards.itemAt(2).focusShown)
+        }
+
+        // OK on an item with a long-press action: `repeats` release-and-press pairs while held
+        // (keys that repeat without the repeat flag), `held` whether it is held long enough.
+        function test_okHeldDoesOnlyTheLongPress_data() {
+            return [
+                { tag: "short press", held: false, repeats: 0, taps: 1, longPresses: 0 },
+                { tag: "held", held: true, repeats: 0, taps: 0, longPresses: 1 },
+                { tag: "held, repeating", held: true, repeats: 4, taps: 0, longPresses: 1 },
+            ]
+        }
+        function test_okHeldDoesOnlyTheLongPress(data) {
+            holdable.taps = 0
+            holdable.longPresses = 0
+            holdable.forceActiveFocus()
+            keyPress(Qt.Key_Return)
+            if (data.held)
+                tryCompare(holdable, "longPresses", 1, 5000)
+            for (let i = 0; i < data.repeats; ++i) {
+                keyRelease(Qt.Key_Return)
+                keyPress(Qt.Key_Return)
+            }
+            keyRelease(Qt.Key_Return)
+            compare(holdable.taps, data.taps)
+            compare(holdable.longPresses, data.longPresses)
+
+            // A press of its own afterwards is a tap again.
+            wait(400)
+            keyClick(Qt.Key_Return)
+            compare(holdable.taps, data.taps + 1)
         }
 
         function test_longPress() {

@@ -57,9 +57,18 @@ Item {
             verify(screen.contentWidth <= data.maxWidth)
         }
 
-        function test_turkishHasTheFirstFocus() {
+        // The first focus sits on the language already in use, where its check mark is.
+        function test_firstFocusOnTheChosenLanguage_data() {
+            return [ { tag: "tr", code: "tr" }, { tag: "de", code: "de" } ]
+        }
+        function test_firstFocusOnTheChosenLanguage(data) {
+            makeScreen().welcomeState.chooseLanguage(data.code)
             const screen = makeScreen()
-            tryVerify(() => child(screen, "languageCard_tr").activeFocus)
+            compare(screen.welcomeState.language, data.code)
+            const card = child(screen, "languageCard_" + data.code)
+            tryVerify(() => card.activeFocus)
+            verify(findChild(card, "checkMark").visible)
+            screen.welcomeState.chooseLanguage("tr")
         }
 
         function test_chooseLanguageWithKeys() {
@@ -78,6 +87,16 @@ Item {
             keyClick(Qt.Key_Space)
             compare(screen.welcomeState.language, "tr")
             verify(child(screen, "languageCard_tr").selected)
+        }
+
+        function test_failedSaveSaysSo() {
+            const screen = makeScreen()
+            const error = child(screen, "saveError")
+            verify(error)
+            verify(!error.visible)
+            screen.welcomeState.failed("disk full")
+            verify(error.visible)
+            verify(child(screen, "continueButton").enabled)
         }
 
         function test_choosingEnglishSwitchesTheTextsAtOnce() {

@@ -213,6 +213,7 @@ private slots:
         QTest::newRow("live TV, category and mini player") << 1 << true << true << int(MainShellState::CloseMiniPlayer);
         QTest::newRow("live TV, no category") << 1 << false << false << int(MainShellState::GoHome);
         QTest::newRow("movies") << 2 << false << false << int(MainShellState::GoHome);
+        QTest::newRow("movies, category left open in live TV") << 2 << false << true << int(MainShellState::GoHome);
         QTest::newRow("settings, mini player") << 6 << true << false << int(MainShellState::CloseMiniPlayer);
     }
 

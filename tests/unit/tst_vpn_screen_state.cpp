@@ -80,6 +80,42 @@ private slots:
         QCOMPARE((QStringList{state.host(), state.port(), state.user(), state.password()}), fields);
     }
 
+    // Typed one character at a time, a proxy URL fills the form only once the field is left.
+    void typingAProxyUrlByHand()
+    {
+        TempStore store;
+        VpnService vpn(optionsFor(store));
+        VpnScreenState state;
+        state.setService(&vpn);
+        state.chooseMode(VpnScreenState::Http);
+        state.setHost(QString());
+        const QString url = u"socks5://10.0.0.5:1080"_s;
+        for (qsizetype n = 1; n <= url.size(); ++n) {
+            state.hostEdited(url.left(n));
+            QCOMPARE(state.host(), url.left(n));
+        }
+        QCOMPARE(state.mode(), int(VpnScreenState::Http));
+        state.hostFinished(url);
+        QCOMPARE(state.mode(), int(VpnScreenState::Socks5));
+        QCOMPARE((QStringList{state.host(), state.port()}), (QStringList{u"10.0.0.5"_s, u"1080"_s}));
+    }
+
+    // An error shown for the old form goes as soon as the form is corrected.
+    void correctingTheFormClearsItsError()
+    {
+        TempStore store;
+        VpnService vpn(optionsFor(store));
+        VpnScreenState state;
+        state.setService(&vpn);
+        state.chooseMode(VpnScreenState::Http);
+        state.setHost(QString());
+        state.setPort(QString());
+        QVERIFY(!state.build());
+        QVERIFY(!state.formError().isEmpty());
+        state.setHost(u"proxy.example.net"_s);
+        QVERIFY(state.formError().isEmpty());
+    }
+
     void formCheck_data()
     {
         QTest::addColumn<int>("mode");

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import Zenvio
 
 // The player's controls over the whole picture: a top bar with the title and the actions, the
@@ -17,6 +18,16 @@ FocusScope {
     signal fullscreenClicked()
 
     function interact() { screenState.scheduleHide() }
+
+    // Moving through the controls keeps them up: the focus going from one to the next counts
+    // as use, whichever key moved it.
+    Connections {
+        target: overlay.Window.window
+        function onActiveFocusItemChanged() {
+            if (overlay.enabled && overlay.activeFocus)
+                overlay.interact()
+        }
+    }
 
     // The shade: dark at the top and bottom, clear over the middle of the picture.
     Rectangle {

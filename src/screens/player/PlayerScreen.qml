@@ -65,8 +65,30 @@ FocusScope {
             w.showNormal()
     }
     function goBack() {
+        // One Back closes one layer: the sheet (still fading out, too) before anything else.
+        if (tracksSheet.visible) {
+            tracksSheet.close()
+            return
+        }
         if (st.back())
             screen.close()
+    }
+
+    // Play and pause come before whichever control has the focus: Space would otherwise press
+    // the focused button. The sheet and the error overlay keep Space for their own buttons.
+    Shortcut {
+        sequences: ["Space"]
+        context: Qt.WindowShortcut
+        autoRepeat: false
+        enabled: screen.activeFocus && !tracksSheet.visible && !st.errorShown
+        onActivated: st.handleKey(Qt.Key_Space, false)
+    }
+    Shortcut {
+        sequences: ["Media Play", "Media Pause", "Toggle Media Play/Pause"]
+        context: Qt.WindowShortcut
+        autoRepeat: false
+        enabled: screen.visible && !st.errorShown
+        onActivated: st.handleKey(Qt.Key_MediaTogglePlayPause, false)
     }
 
     Keys.onPressed: (event) => {
@@ -149,7 +171,7 @@ FocusScope {
     BrandLoader {
         anchors.centerIn: parent
         size: 64
-        opacity: screen.player && screen.player.buffering && !st.errorShown ? 1 : 0
+        opacity: st.waiting && !st.errorShown ? 1 : 0
         visible: opacity > 0
         Behavior on opacity { NumberAnimation { duration: 200 } }
     }
@@ -600,6 +622,7 @@ FocusScope {
 
     PlayerTracksSheet {
         id: tracksSheet
+        objectName: "tracksSheet"
         parent: screen
         engine: screen.player
         isVod: st.isVod

@@ -17,7 +17,9 @@ Popup {
     x: parent ? (parent.width - width) / 2 : 0
     y: parent ? parent.height - height + slide * 120 : 0
     padding: 0
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    // Escape and the remote's Back close it below, on the press alone, so that one press
+    // closes one layer.
+    closePolicy: Popup.CloseOnPressOutside
 
     PlayerTracksState { id: tracks }
 
@@ -68,6 +70,12 @@ Popup {
         onVerticalOvershootChanged: if (verticalOvershoot < -70) sheet.close()
 
         Keys.onPressed: (event) => {
+            if (TvKeys.isBack(event.key)) {
+                event.accepted = true
+                if (!event.isAutoRepeat)
+                    sheet.close()
+                return
+            }
             if (TvKeys.isArrow(event.key) && sheet.activeFocusItem)
                 event.accepted = FocusTraversal.move(sheet.activeFocusItem, event.key)
         }

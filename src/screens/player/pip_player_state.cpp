@@ -12,15 +12,15 @@ namespace {
 constexpr qreal kWideFrom = 1200;
 constexpr qreal kMediumFrom = 720;
 
-QVariantList channelMaps(const std::optional<QList<Channel>> &channels)
+// Points `model` at the service's own list, or gives null when there is none.
+QObject *handOver(ChannelListModel &model, const std::optional<QList<Channel>> &channels)
 {
-    QVariantList out;
-    if (!channels)
-        return out;
-    out.reserve(channels->size());
-    for (const Channel &c : *channels)
-        out.append(PlayerService::channelToMap(c));
-    return out;
+    if (!channels) {
+        model.clear();
+        return nullptr;
+    }
+    model.reset(*channels);
+    return &model;
 }
 
 } // namespace
@@ -146,7 +146,8 @@ void PipPlayerState::openFull()
         return;
     const PlayerService &service = player();
     emit openFullRequested(PlayerService::channelToMap(*channel), service.miniIsVod(),
-                           channelMaps(service.miniZapList()), channelMaps(service.miniQueue()));
+                           handOver(m_handOverZap, service.miniZapList()),
+                           handOver(m_handOverQueue, service.miniQueue()));
 }
 
 void PipPlayerState::closeMiniPlayer()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/channel.h"
+#include "providers/channel_list_model.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -86,8 +87,9 @@ signals:
     void draggingChanged();
     void shownChanged();
     // The full player is to open for `channel` and take over the running stream.
-    void openFullRequested(const QVariantMap &channel, bool isVod, const QVariantList &zapList,
-                           const QVariantList &queue);
+    // The lists are models over the service's own (null when there is none), valid until the
+    // next request.
+    void openFullRequested(const QVariantMap &channel, bool isVod, QObject *zapList, QObject *queue);
 
 private:
     [[nodiscard]] QPointF position() const;
@@ -104,4 +106,6 @@ private:
     // Top-left corner once the user dragged the window; kept for the life of the shell.
     std::optional<QPointF> m_offset;
     bool m_dragging = false;
+    ChannelListModel m_handOverZap;
+    ChannelListModel m_handOverQueue;
 };

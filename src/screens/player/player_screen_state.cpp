@@ -33,8 +33,19 @@ std::optional<QList<Channel>> channelsFrom(const QVariant &value)
 {
     if (!value.isValid() || value.isNull())
         return std::nullopt;
-    if (auto *model = qobject_cast<ChannelListModel *>(value.value<QObject *>()))
+    if (auto *model = qobject_cast<ChannelListModel *>(value.value<QObject *>())) {
+        // A model over a whole list in its order (the mini player's hand-over) gives that list
+        // itself, shared; any other picks its rows.
+        const ChannelList &base = model->base();
+        const QList<qsizetype> &rows = model->rowsOf();
+        qsizetype next = 0;
+        if (base && rows.size() == base->size() &&
+            std::all_of(rows.begin(), rows.end(), [&next](qsizetype row) { return row == next++; }))
+            return *base;
         return model->toList();
+    }
+    if (value.metaType().flags().testFlag(QMetaType::PointerToQObject))
+        return std::nullopt; // null, or an object that is no list
     QVariant plain = value;
     if (plain.canConvert<QJSValue>())
         plain = plain.value<QJSValue>().toVariant();
@@ -304,8 +315,24 @@ void PlayerScreenState::subscribe()
     m_subscriptions.append(connect(engine, &MpvEngine::completedChanged, this, [this](bool completed) {
         if (!completed)
             return;
+        // A live stream never ends by itself: its end is a failure that the service recovers
+        // from, and that shows once it gives up.
+        if (!isVod()) {
+            onEngineError(QStringLiteral("live stream ended"));
+            return;
+        }
         if (const auto next = nextEpisode())
             playDetached(*next);
+    }));
+    m_subscriptions.append(connect(engine, &MpvEngine::bufferingChanged, this, &PlayerScreenState::updateWaiting));
+    m_subscriptions.append(connect(engine, &MpvEngine::playingChanged, this, &PlayerScreenState::updateWaiting));
+    m_subscriptions.append(
+        connect(&service(), &PlayerService::recoveringChanged, this, &PlayerScreenState::updateWaiting));
+    updateWaiting();
+    // The service stopped trying: whatever the engine said last, the stream is lost.
+    m_subscriptions.append(connect(&service(), &PlayerService::gaveUp, this, [this] {
+        if (!looksAlive())
+            setError(m_pendingError.isEmpty() ? QStringLiteral("stream lost") : m_pendingError);
     }));
     // Paused playback keeps the controls up; the timer is re-armed when it resumes.
     m_subscriptions.append(connect(engine, &MpvEngine::playingChanged, this, [this](bool playing) {
@@ -668,6 +695,18 @@ void PlayerScreenState::onErrorTimer()
     if (looksAlive() || svc.recovering() || svc.retryCount() < limit)
         return;
     setError(m_pendingError);
+}
+
+void PlayerScreenState::updateWaiting()
+{
+    const MpvEngine *engine = player();
+    // A stream that ended or failed leaves its last picture standing while the service
+    // recovers; a stream that plays on through a glitch is no wait.
+    const bool waiting = engine && (engine->buffering() || (service().recovering() && !engine->playing()));
+    if (waiting == m_waiting)
+        return;
+    m_waiting = waiting;
+    emit waitingChanged();
 }
 
 void PlayerScreenState::recovered()

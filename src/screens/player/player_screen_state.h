@@ -62,6 +62,9 @@ class PlayerScreenState : public QObject
     Q_PROPERTY(QString fitLabel READ fitLabel NOTIFY fitChanged FINAL)
     Q_PROPERTY(QString fitIcon READ fitIcon NOTIFY fitChanged FINAL)
     Q_PROPERTY(bool errorShown READ errorShown NOTIFY errorChanged FINAL)
+    // The picture is on its way: the engine fills its cache, or the service recovers a stream
+    // that stopped. The waiting indicator shows while this holds and no error does.
+    Q_PROPERTY(bool waiting READ waiting NOTIFY waitingChanged FINAL)
     Q_PROPERTY(QString banner READ banner NOTIFY bannerChanged FINAL)
     Q_PROPERTY(int seekDir READ seekDir NOTIFY seekDirChanged FINAL)
     Q_PROPERTY(bool resumeVisible READ resumeVisible NOTIFY resumeChanged FINAL)
@@ -103,6 +106,7 @@ public:
     [[nodiscard]] QString fitLabel() const;
     [[nodiscard]] QString fitIcon() const;
     [[nodiscard]] bool errorShown() const { return m_error.has_value(); }
+    [[nodiscard]] bool waiting() const { return m_waiting; }
     [[nodiscard]] const std::optional<QString> &error() const { return m_error; }
     [[nodiscard]] QString banner() const { return m_banner.value_or(QString()); }
     [[nodiscard]] int seekDir() const { return m_seekDir; }
@@ -160,6 +164,7 @@ signals:
     void listVisibleChanged();
     void fitChanged();
     void errorChanged();
+    void waitingChanged();
     void bannerChanged();
     void seekDirChanged();
     void resumeChanged();
@@ -190,6 +195,7 @@ private:
     void onErrorTimer();
     void onPosition(std::chrono::milliseconds position);
     void recovered();
+    void updateWaiting();
     void updateFavorite();
     void playDetached(const Channel &channel);
 
@@ -211,6 +217,7 @@ private:
     int m_fit = 2;
     std::optional<QString> m_error;
     QString m_pendingError;
+    bool m_waiting = false;
     std::optional<QString> m_banner;
     int m_seekDir = 0;
     std::optional<qint64> m_resumeAt;

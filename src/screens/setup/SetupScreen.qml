@@ -34,6 +34,13 @@ FocusScope {
             addressField.forceActiveFocus(Qt.OtherFocusReason)
     }
     Component.onCompleted: Qt.callLater(focusEntry)
+    // Chosen with the pointer, the kind's first field takes the focus, so typing goes there at
+    // once; with the keys the focus stays on the chip for the arrows.
+    function chooseMode(mode) {
+        setup.mode = mode
+        if (!FocusHighlight.active)
+            Qt.callLater(focusEntry)
+    }
 
     Connections {
         target: setup
@@ -180,7 +187,7 @@ FocusScope {
                                 icon: "playlist_play"
                                 label: qsTr("M3U listesi")
                                 selected: setup.mode === SetupScreenState.M3u
-                                onTapped: setup.mode = SetupScreenState.M3u
+                                onTapped: screen.chooseMode(SetupScreenState.M3u)
                             }
                             ModeChip {
                                 objectName: "modeAccount"
@@ -189,7 +196,7 @@ FocusScope {
                                 icon: "account_circle"
                                 label: qsTr("Hesap")
                                 selected: setup.mode === SetupScreenState.Account
-                                onTapped: setup.mode = SetupScreenState.Account
+                                onTapped: screen.chooseMode(SetupScreenState.Account)
                             }
                         }
                     }

@@ -84,7 +84,8 @@ MainShellState::BackAction MainShellState::backAction(bool miniPlayerShown, bool
         return CloseMiniPlayer;
     if (m_index == kHome)
         return PassThrough;
-    if (liveCategoryOpen)
+    // Only the live TV screen shows its category; elsewhere it is no layer of its own.
+    if (liveCategoryOpen && m_index == kLiveTv)
         return CloseLiveCategory;
     return GoHome;
 }

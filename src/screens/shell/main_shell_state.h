@@ -28,6 +28,7 @@ class MainShellState : public QObject
 public:
     static constexpr int kDestinations = 8;
     static constexpr int kHome = 0;
+    static constexpr int kLiveTv = 1;
 
     // What a back request does, in the order the shell checks them.
     enum BackAction { PassThrough, CloseMiniPlayer, CloseLiveCategory, GoHome };

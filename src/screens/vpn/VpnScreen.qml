@@ -256,10 +256,11 @@ FocusScope {
                         width: (parent.width - 12) * 3 / 4
                         icon: "dns"
                         label: qsTr("Sunucu")
-                        placeholderText: "proxy.ornek.com"
+                        placeholderText: qsTr("proxy.ornek.com")
                         inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase
                         text: vpn.host
                         onTextEdited: vpn.hostEdited(text)
+                        onEditingFinished: vpn.hostFinished(text)
                         onAccepted: portField.forceActiveFocus(Qt.TabFocusReason)
                     }
                     IconField {

@@ -119,6 +119,8 @@ void VpnScreenState::setHost(const QString &host)
     if (host == m_host)
         return;
     m_host = host;
+    // A corrected form no longer shows the error of the old one.
+    m_formError.clear();
     emit formChanged();
 }
 
@@ -128,6 +130,8 @@ void VpnScreenState::setPort(const QString &port)
     if (port == m_port)
         return;
     m_port = port;
+    // A corrected form no longer shows the error of the old one.
+    m_formError.clear();
     emit formChanged();
 }
 
@@ -137,6 +141,8 @@ void VpnScreenState::setUser(const QString &user)
     if (user == m_user)
         return;
     m_user = user;
+    // A corrected form no longer shows the error of the old one.
+    m_formError.clear();
     emit formChanged();
 }
 
@@ -146,6 +152,8 @@ void VpnScreenState::setPassword(const QString &password)
     if (password == m_password)
         return;
     m_password = password;
+    // A corrected form no longer shows the error of the old one.
+    m_formError.clear();
     emit formChanged();
 }
 
@@ -155,6 +163,8 @@ void VpnScreenState::setWg(const QString &wg)
     if (wg == m_wg)
         return;
     m_wg = wg;
+    // A corrected form no longer shows the error of the old one.
+    m_formError.clear();
     emit formChanged();
 }
 
@@ -190,6 +200,17 @@ void VpnScreenState::chooseMode(int mode)
 }
 
 void VpnScreenState::hostEdited(const QString &text)
+{
+    // Only a paste (more than one character at once) fills the form at once: typed by hand,
+    // "socks5://10.0.0.5:1" already looks complete and the rest of the port would be lost.
+    ensureLoaded();
+    const bool pasted = text.size() - m_host.size() > 1;
+    setHost(text);
+    if (pasted)
+        parsePasted(text);
+}
+
+void VpnScreenState::hostFinished(const QString &text)
 {
     setHost(text);
     parsePasted(text);

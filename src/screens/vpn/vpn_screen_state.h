@@ -76,6 +76,8 @@ public:
     Q_INVOKABLE void chooseMode(int mode);
     // Every change of the server field: a pasted proxy URL fills the whole form.
     Q_INVOKABLE void hostEdited(const QString &text);
+    // The server field is left or confirmed: a proxy URL typed by hand fills the form now.
+    Q_INVOKABLE void hostFinished(const QString &text);
     // Fills the form from "scheme://[user:pass@]host:port[/]"; false (nothing changed) otherwise.
     bool parsePasted(const QString &text);
     // The chosen .conf/.txt file, trimmed, into the WireGuard field; a read failure changes nothing.

@@ -110,7 +110,10 @@ FocusScope {
                                 name: modelData.name
                                 selected: welcome.language === modelData.code
                                 width: Math.max(140, Math.min(260, (languageBlock.width - 12) / 2))
-                                autofocus: index === 0
+                                // The focus starts where the check mark is (the first card
+                                // when the language in use is none of them).
+                                autofocus: selected || (index === 0 && !screen.languages.some(
+                                               l => l.code === welcome.language))
                                 onTapped: welcome.chooseLanguage(modelData.code)
                             }
                         }
@@ -150,7 +153,10 @@ FocusScope {
                         borderRadius: 14
                         focusScale: 1.03
                         enabled: !welcome.busy
-                        onTapped: welcome.continueOnward()
+                        onTapped: {
+                            saveError.visible = false
+                            welcome.continueOnward()
+                        }
                         Rectangle {
                             anchors.fill: parent
                             radius: 14
@@ -180,6 +186,26 @@ FocusScope {
                                     color: "#FFFFFF"
                                 }
                             }
+                        }
+                    }
+
+                    // A failed write leaves the button usable again; this says why nothing happened.
+                    Text {
+                        id: saveError
+                        objectName: "saveError"
+                        visible: false
+                        width: parent.width
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.WordWrap
+                        text: qsTr("Seçimlerin kaydedilemedi. Lütfen tekrar dene.")
+                        textFormat: Text.PlainText
+                        color: Theme.accent
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 14
+                        font.weight: Font.DemiBold
+                        Connections {
+                            target: welcome
+                            function onFailed() { saveError.visible = true }
                         }
                     }
 
