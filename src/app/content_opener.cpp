@@ -40,7 +40,7 @@ void ContentOpener::openPerson(const QString &name, const QString &role)
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty())
         return;
-    emit personRequested(trimmed, role == QLatin1String("Yönetmen") ? role : QStringLiteral("Oyuncu"));
+    emit personRequested(trimmed, role == u"Yönetmen" ? role : QStringLiteral("Oyuncu"));
 }
 
 void ContentOpener::open(const Channel &channel, const ChannelListModel *zapList)

@@ -63,7 +63,7 @@ void PersonScreenState::setName(const QString &name)
 
 void PersonScreenState::setRole(const QString &role)
 {
-    const QString r = role == QLatin1String("Yönetmen") ? role : QStringLiteral("Oyuncu");
+    const QString r = role == u"Yönetmen" ? role : QStringLiteral("Oyuncu");
     if (r == m_role)
         return;
     m_role = r;
@@ -149,7 +149,7 @@ QCoro::Task<void> PersonScreenState::runLoad()
     Fetch fetch = m_fetch ? m_fetch : Fetch([](QString n, bool director) {
         return PanelService::instance().fetchPerson(std::move(n), director);
     });
-    const std::optional<PersonInfo> info = co_await fetch(name, role == QLatin1String("Yönetmen"));
+    const std::optional<PersonInfo> info = co_await fetch(name, role == u"Yönetmen");
     if (info)
         co_await db->saveKnownPerson(info->name.isEmpty() ? name : info->name, role, info->photo);
     if (!self)

@@ -274,13 +274,12 @@ void SearchScreenState::updatePerson()
     const bool indexReady = !state().searchIndexProvider()->building() && index->size() > 0;
     if (field != SearchField::Genre && trimmed.size() >= 4 && indexReady) {
         // The same query over the same index gives the same person: ask once.
-        if (trimmed == m_personQuery && index.get() == m_personIndex) {
-            person = m_person;
-        } else {
-            person = index->findPerson(trimmed, store().vodPeople());
+        if (trimmed != m_personQuery || index != m_personIndex) {
+            m_personFound = index->findPerson(trimmed, store().vodPeople());
             m_personQuery = trimmed;
-            m_personIndex = index.get();
+            m_personIndex = index;
         }
+        person = m_personFound;
     }
     const bool shortcut =
         !person && (field == SearchField::Cast || field == SearchField::Director) && trimmed.size() >= 3;

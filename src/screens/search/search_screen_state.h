@@ -148,7 +148,8 @@ private:
     bool m_shortcut = false;
     // findPerson of the last query over the last index.
     QString m_personQuery;
-    const SearchIndex *m_personIndex = nullptr;
+    SearchIndex::Ptr m_personIndex;
+    std::optional<PersonMatch> m_personFound;
 
     ChannelList m_categoriesBase;
     SearchType m_categoriesType = SearchType::All;
