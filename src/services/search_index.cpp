@@ -221,49 +221,35 @@ SearchIndex::Ptr SearchIndex::empty()
 SearchIndex::Raw SearchIndex::gather(const QList<Channel> &channels, const People &vodPeople)
 {
     Raw raw;
-    const qsizetype n = channels.size();
-    for (QStringList *list : {&raw.titles, &raw.casts, &raw.castExtras, &raw.directors, &raw.directorExtras,
-                              &raw.genres, &raw.dates, &raw.ratings, &raw.added})
-        list->reserve(n);
+    raw.reserve(static_cast<std::size_t>(channels.size()));
     const bool havePeople = !vodPeople.isEmpty();
     for (const Channel &c : channels) {
-        raw.titles.append(c.displayName);
-        QString stored;
-        if (havePeople)
-            stored = vodPeople.value(c.id);
-        raw.castExtras.append(stored.isEmpty() ? QString() : castPart(stored));
-        raw.directorExtras.append(stored.isEmpty() ? QString() : directorPart(stored));
-        if (!c.extraHeaders) {
-            raw.casts.append(QString());
-            raw.directors.append(QString());
-            raw.genres.append(QString());
-            raw.dates.append(c.name);
-            raw.ratings.append(QString());
-            raw.added.append(QString());
-            continue;
+        RawItem &r = raw.emplace_back();
+        r.title = c.displayName;
+        r.name = c.name;
+        if (havePeople) {
+            const auto stored = vodPeople.constFind(c.id);
+            if (stored != vodPeople.cend() && !stored->isEmpty()) {
+                r.castExtra = castPart(*stored);
+                r.directorExtra = directorPart(*stored);
+            }
         }
-        QString cast, director, genre, date, rating, added;
+        if (!c.extraHeaders)
+            continue;
         for (const auto &[key, value] : c.extraHeaders->entries()) {
             if (key == u"cast")
-                cast = value;
+                r.cast = value;
             else if (key == u"director")
-                director = value;
+                r.director = value;
             else if (key == u"genre")
-                genre = value;
+                r.genre = value;
             else if (key == u"releaseDate")
-                date = value;
+                r.date = value;
             else if (key == u"rating")
-                rating = value;
+                r.rating = value;
             else if (key == u"added")
-                added = value;
+                r.added = value;
         }
-        raw.casts.append(cast);
-        raw.directors.append(director);
-        raw.genres.append(genre);
-        // The date first, so that a year in the name serves only when the date has none.
-        raw.dates.append(date.isEmpty() ? c.name : date + QLatin1Char('|') + c.name);
-        raw.ratings.append(rating);
-        raw.added.append(added);
     }
     return raw;
 }
@@ -271,7 +257,7 @@ SearchIndex::Raw SearchIndex::gather(const QList<Channel> &channels, const Peopl
 SearchIndex::Prepared SearchIndex::prepare(Raw raw)
 {
     Prepared out;
-    const qsizetype n = raw.titles.size();
+    const qsizetype n = static_cast<qsizetype>(raw.size());
     for (Column *c : {&out.titles, &out.casts, &out.directors, &out.genres}) {
         c->starts.reserve(n + 1);
         c->text.reserve(n * 16);
@@ -281,15 +267,21 @@ SearchIndex::Prepared SearchIndex::prepare(Raw raw)
     out.addedAt.reserve(n);
     out.cleanTitles.reserve(n);
     for (qsizetype i = 0; i < n; ++i) {
-        appendEntry(out.titles, normalizeForSearch(raw.titles[i]));
+        const RawItem &r = raw[static_cast<std::size_t>(i)];
+        appendEntry(out.titles, normalizeForSearch(r.title));
         // The metadata text, one blank, then the stored part: folding joins them with one blank.
-        appendEntry(out.casts, normalizeForSearch(joined(raw.casts[i], raw.castExtras[i])));
-        appendEntry(out.directors, normalizeForSearch(joined(raw.directors[i], raw.directorExtras[i])));
-        appendEntry(out.genres, normalizeForSearch(raw.genres[i]));
-        out.years.push_back(firstYear(raw.dates[i]));
-        out.ratings.push_back(raw.ratings[i].isEmpty() ? 0.0 : parseDecimal(raw.ratings[i]));
-        out.addedAt.push_back(raw.added[i].isEmpty() ? 0 : parseInteger(raw.added[i]));
-        out.cleanTitles.append(::cleanTitle(raw.titles[i]));
+        appendEntry(out.casts, normalizeForSearch(joined(r.cast, r.castExtra)));
+        appendEntry(out.directors, normalizeForSearch(joined(r.director, r.directorExtra)));
+        appendEntry(out.genres, normalizeForSearch(r.genre));
+        // The date first, so that a year in the name serves only when the date has none (a year
+        // never spans the "|" that would join them).
+        int year = firstYear(r.date);
+        if (year == 0)
+            year = firstYear(r.name);
+        out.years.push_back(year);
+        out.ratings.push_back(r.rating.isEmpty() ? 0.0 : parseDecimal(r.rating));
+        out.addedAt.push_back(r.added.isEmpty() ? 0 : parseInteger(r.added));
+        out.cleanTitles.append(::cleanTitle(r.title));
     }
     for (Column *c : {&out.titles, &out.casts, &out.directors, &out.genres})
         finish(*c);

@@ -104,19 +104,21 @@ public:
     using Ptr = std::shared_ptr<const SearchIndex>;
     using People = QHash<QString, QString>; // channel id -> "cast|director" as the store keeps it
 
-    // The raw texts of the catalogue, gathered on the calling thread, one entry per row.
-    struct Raw
+    // The raw texts of one catalogue row, gathered on the calling thread.
+    struct RawItem
     {
-        QStringList titles;        // displayName
-        QStringList casts;         // metadata "cast"
-        QStringList castExtras;    // cast part of the stored people entry
-        QStringList directors;     // metadata "director"
-        QStringList directorExtras;// director part of the stored people entry
-        QStringList genres;        // metadata "genre"
-        QStringList dates;         // metadata "releaseDate" + "|" + raw name
-        QStringList ratings;       // metadata "rating"
-        QStringList added;         // metadata "added"
+        QString title;         // displayName
+        QString name;          // raw name (its year serves when the date has none)
+        QString cast;          // metadata "cast"
+        QString castExtra;     // cast part of the stored people entry
+        QString director;      // metadata "director"
+        QString directorExtra; // director part of the stored people entry
+        QString genre;         // metadata "genre"
+        QString date;          // metadata "releaseDate"
+        QString rating;        // metadata "rating"
+        QString added;         // metadata "added"
     };
+    using Raw = std::vector<RawItem>;
 
     // The folded and parsed arrays, made from Raw on a worker.
     struct Prepared
