@@ -135,7 +135,8 @@ FocusScope {
                         if (st.query.trim() === "")
                             Qt.callLater(() => {
                                 const holder = screen.Window.activeFocusItem
-                                if (!screen.embedded || !holder || FocusTraversal.contains(screen, holder))
+                                if (!screen.embedded || !holder || FocusTraversal.contains(screen, holder)
+                                        || FocusTraversal.contains(holder, screen))
                                     searchField.forceActiveFocus(Qt.OtherFocusReason)
                             })
                     }
