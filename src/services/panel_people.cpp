@@ -1,6 +1,7 @@
 #include "services/panel_service.h"
 
 #include "utils/json_text.h"
+#include "utils/log.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -81,7 +82,11 @@ QCoro::Task<std::optional<PersonInfo>> PanelService::fetchPerson(QString name, b
     const QueryItems query{{QStringLiteral("name"), name},
                            {QStringLiteral("role"), director ? QStringLiteral("director") : QStringLiteral("cast")}};
     const auto answer = co_await m_api.get(kPersonFile, query, kPersonTimeout);
-    if (!answer || answer->status != 200)
+    if (!answer || answer->status != 200) {
+        qCDebug(lcPanel) << "person.php:" << (answer ? answer->status : 0);
         co_return std::nullopt;
-    co_return parsePerson(answer->json());
+    }
+    auto info = parsePerson(answer->json());
+    qCDebug(lcPanel) << "person.php: found" << info.has_value();
+    co_return info;
 }
