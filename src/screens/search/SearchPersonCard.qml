@@ -11,7 +11,7 @@ TvFocusable {
     property bool director: false
     property int count: 0
 
-    height: 88
+    height: 92
     borderRadius: 16
     focusScale: 1.02
 
@@ -25,13 +25,23 @@ TvFocusable {
         NetImage {
             id: portrait
             objectName: "personPhoto"
-            x: 12
+            x: 16
             anchors.verticalCenter: parent.verticalCenter
             width: 64
             height: 64
             radius: 32
             source: card.photo
             placeholderIcon: "person"
+        }
+        // A ring in the card's colour rounds the square picture off.
+        Rectangle {
+            anchors.centerIn: portrait
+            width: portrait.width + 28
+            height: width
+            radius: width / 2
+            color: "transparent"
+            border.width: 14
+            border.color: parent.color
         }
         Column {
             anchors.left: portrait.right
