@@ -17,6 +17,7 @@ ApplicationWindow {
         "/setup": setupPage,
         "/welcome": welcomePage,
         "/search": searchPage,
+        "/person": personPage,
         "/playlists": playlistsPage,
         "/vpn": vpnPage,
         "/player": playerPage
@@ -26,8 +27,9 @@ ApplicationWindow {
     function pageFor(route) {
         return routes[route] || shellPage
     }
-    function push(route) {
-        navigator.push(pageFor(route))
+    // properties: the page's arguments ("/person" takes { name, role }).
+    function push(route, properties) {
+        navigator.push(pageFor(route), properties || {})
     }
     // Opens the full-window player: channel is a channel map (PlayerService.channelToMap, or a
     // row of a channel list model); options may give isVod, zapList (a list of channel maps or a
@@ -109,7 +111,16 @@ ApplicationWindow {
     }
     Component {
         id: searchPage
-        PlaceholderPage { title: qsTr("Ara"); icon: "search" }
+        SearchScreen {
+            embedded: false
+            onCloseRequested: if (navigator.depth > 1) navigator.pop()
+        }
+    }
+    Component {
+        id: personPage
+        PersonScreen {
+            onCloseRequested: if (navigator.depth > 1) navigator.pop()
+        }
     }
     Component {
         id: vpnPage

@@ -7,6 +7,7 @@
 #include "providers/playlist_list_model.h"
 #include "providers/playlists_notifier.h"
 #include "services/epg_service.h"
+#include "services/search_index.h"
 
 #include <QJSEngine>
 #include <QQmlEngine>
@@ -71,4 +72,19 @@ struct EpgServiceType
     Q_GADGET
     QML_FOREIGN(EpgService)
     QML_ANONYMOUS
+};
+
+struct SearchIndexBuilderType
+{
+    Q_GADGET
+    QML_FOREIGN(SearchIndexBuilder)
+    QML_ANONYMOUS
+};
+
+// Read-only in QML: screens change the filters through their state classes.
+struct SearchFiltersType
+{
+    Q_GADGET
+    QML_FOREIGN(SearchFilters)
+    QML_VALUE_TYPE(searchFilters)
 };

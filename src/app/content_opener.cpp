@@ -35,6 +35,14 @@ void ContentOpener::play(ChannelListModel *list, int row)
     play(list->at(row), list);
 }
 
+void ContentOpener::openPerson(const QString &name, const QString &role)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty())
+        return;
+    emit personRequested(trimmed, role == u"Yönetmen" ? role : QStringLiteral("Oyuncu"));
+}
+
 void ContentOpener::open(const Channel &channel, const ChannelListModel *zapList)
 {
     if (routeFor(channel) == Play)

@@ -31,6 +31,9 @@ public:
     // Plays row `row` of `list` with the list as zap list, whatever its type.
     Q_INVOKABLE void play(ChannelListModel *list, int row);
 
+    // Opens the page of an actor or director: `role` is "Oyuncu" or "Yönetmen" (untranslated).
+    Q_INVOKABLE void openPerson(const QString &name, const QString &role);
+
     void open(const Channel &channel, const ChannelListModel *zapList);
     void play(const Channel &channel, const ChannelListModel *zapList);
 
@@ -48,6 +51,8 @@ signals:
     void playRequested(const QVariantMap &channel, ChannelListModel *zapList);
     // The detail page of a movie or series should open.
     void detailRequested(const QVariantMap &channel);
+    // The page of a person should open.
+    void personRequested(const QString &name, const QString &role);
 
 private:
     Channel m_channel;

@@ -2,6 +2,7 @@
 
 #include "utils/user_error.h"
 
+#include <QList>
 #include <QSizeF>
 #include <QString>
 
@@ -54,3 +55,27 @@ namespace DeviceType {
 inline const QString desktop = QStringLiteral("desktop");
 inline const QString tv = QStringLiteral("tv");
 } // namespace DeviceType
+
+// One title of a person's filmography as the panel lists it.
+struct PersonCredit
+{
+    bool isTv = false; // "type" is "tv"
+    QString title;
+    QString original; // the untranslated title
+    int year = 0;     // 0 when unknown
+
+    friend bool operator==(const PersonCredit &, const PersonCredit &) = default;
+};
+
+// What the panel knows about an actor or director. Every text is plain text ("" when missing).
+struct PersonInfo
+{
+    QString name;
+    QString photo;
+    QString bio;
+    QString birthday; // in the panel's own format
+    QString place;
+    QList<PersonCredit> credits;
+
+    friend bool operator==(const PersonInfo &, const PersonInfo &) = default;
+};

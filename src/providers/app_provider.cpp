@@ -18,13 +18,6 @@ std::optional<QString> textOrNone(const QVariant &value)
     return value.toString();
 }
 
-QVariantMap defaultSearchFilters()
-{
-    return {{QStringLiteral("type"), QStringLiteral("all")},
-            {QStringLiteral("sort"), QStringLiteral("relevance")},
-            {QStringLiteral("field"), QStringLiteral("title")}};
-}
-
 const QList<Channel> &noChannels()
 {
     static const QList<Channel> empty;
@@ -37,7 +30,6 @@ AppState::AppState(Dependencies deps, QObject *parent)
     : QObject(parent)
     , m_deps(std::move(deps))
     , m_locale(m_deps.locale ? m_deps.locale : &LocaleNotifier::instance())
-    , m_searchFilters(defaultSearchFilters())
 {
     Q_ASSERT(m_deps.store);
 }
@@ -193,14 +185,47 @@ void AppState::setSearchQuery(const QString &query)
         return;
     m_searchQuery = query;
     emit searchQueryProviderChanged();
+    recomputeSearchResults();
 }
 
-void AppState::setSearchFilters(const QVariantMap &filters)
+void AppState::setSearchFilters(const SearchFilters &filters)
 {
     if (filters == m_searchFilters)
         return;
     m_searchFilters = filters;
     emit searchFiltersProviderChanged();
+    recomputeSearchResults();
+}
+
+SearchIndexBuilder *AppState::searchIndexProvider()
+{
+    if (!m_searchIndex) {
+        m_searchIndex = new SearchIndexBuilder(this);
+        connect(m_searchIndex, &SearchIndexBuilder::indexChanged, this, &AppState::recomputeSearchResults);
+        m_searchIndex->rebuild(channelsProvider()->data(), m_deps.store->vodPeople());
+    }
+    return m_searchIndex;
+}
+
+SearchIndex::Ptr AppState::searchIndex()
+{
+    return searchIndexProvider()->index();
+}
+
+const SearchResults &AppState::searchResults()
+{
+    if (!m_searchResults)
+        m_searchResults = searchIndex()->search(m_searchQuery, m_searchFilters);
+    return *m_searchResults;
+}
+
+void AppState::recomputeSearchResults()
+{
+    // Nobody has asked yet: the first read computes them.
+    if (!m_searchResults)
+        return;
+    m_searchResults = searchIndex()->search(m_searchQuery, m_searchFilters);
+    emit searchResultsProviderChanged();
 }
 
 bool AppState::smartRecs()
@@ -268,6 +293,8 @@ void AppState::channelsChanged()
     recomputeFiltered();
     recomputeLatest();
     recomputeContinueWatching();
+    if (m_searchIndex)
+        m_searchIndex->rebuild(m_seenChannels, m_deps.store->vodPeople());
 }
 
 const QList<Channel> &AppState::channelData()

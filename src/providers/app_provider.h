@@ -7,6 +7,7 @@
 #include "providers/channels_notifier.h"
 #include "providers/playlists_notifier.h"
 #include "services/epg_service.h"
+#include "services/search_index.h"
 
 #include <QObject>
 #include <QString>
@@ -41,8 +42,8 @@ class AppState : public QObject
                    selectedCategoryProviderChanged FINAL)
     Q_PROPERTY(
         QString searchQueryProvider READ searchQuery WRITE setSearchQuery NOTIFY searchQueryProviderChanged FINAL)
-    Q_PROPERTY(QVariantMap searchFiltersProvider READ searchFilters WRITE setSearchFilters NOTIFY
-                   searchFiltersProviderChanged FINAL)
+    Q_PROPERTY(SearchFilters searchFiltersProvider READ searchFilters NOTIFY searchFiltersProviderChanged FINAL)
+    Q_PROPERTY(SearchIndexBuilder *searchIndexProvider READ searchIndexProvider CONSTANT FINAL)
     Q_PROPERTY(bool smartRecsProvider READ smartRecs WRITE setSmartRecs NOTIFY smartRecsProviderChanged FINAL)
     Q_PROPERTY(bool blockedProvider READ blocked WRITE setBlocked NOTIFY blockedProviderChanged FINAL)
     Q_PROPERTY(
@@ -108,9 +109,14 @@ public:
 
     [[nodiscard]] QString searchQuery() const { return m_searchQuery; }
     void setSearchQuery(const QString &query);
-    // {type, sort, field}; the search brings its own type for these.
-    [[nodiscard]] QVariantMap searchFilters() const { return m_searchFilters; }
-    void setSearchFilters(const QVariantMap &filters);
+    [[nodiscard]] const SearchFilters &searchFilters() const { return m_searchFilters; }
+    void setSearchFilters(const SearchFilters &filters);
+    // The index of the active catalogue, rebuilt on a worker whenever the channel list changes
+    // (with the stored people map of that moment); the empty index until the first build ends.
+    SearchIndexBuilder *searchIndexProvider();
+    [[nodiscard]] SearchIndex::Ptr searchIndex();
+    // The search of the current query and filters over the current index.
+    const SearchResults &searchResults();
 
     bool smartRecs();
     void setSmartRecs(bool on);
@@ -139,6 +145,7 @@ signals:
     void selectedCategoryProviderChanged();
     void searchQueryProviderChanged();
     void searchFiltersProviderChanged();
+    void searchResultsProviderChanged();
     void smartRecsProviderChanged();
     void blockedProviderChanged();
     void announcementProviderChanged();
@@ -151,6 +158,7 @@ private:
     void recomputeFiltered();
     void recomputeLatest();
     void recomputeContinueWatching();
+    void recomputeSearchResults();
 
     Dependencies m_deps;
     LocaleNotifier *m_locale = nullptr;
@@ -168,7 +176,9 @@ private:
     std::optional<QString> m_liveCategory;
     std::optional<QString> m_selectedCategory;
     QString m_searchQuery;
-    QVariantMap m_searchFilters;
+    SearchFilters m_searchFilters;
+    SearchIndexBuilder *m_searchIndex = nullptr;
+    std::optional<SearchResults> m_searchResults;
     std::optional<bool> m_smartRecs;
     std::optional<bool> m_blocked;
     std::optional<QString> m_announcement;

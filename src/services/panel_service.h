@@ -9,6 +9,7 @@
 #include <QCoroTask>
 #include <QFuture>
 #include <QHash>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QObject>
 #include <QPromise>
@@ -31,7 +32,8 @@ class QNetworkAccessManager;
 //
 // The implementation is split by concern: panel_service.cpp (construction, identity),
 // panel_device.cpp (device facts and the television rule), panel_pools.cpp (codes, pools,
-// selection, failover), panel_domains.cpp (address rewriting, domain moves).
+// selection, failover), panel_domains.cpp (address rewriting, domain moves), panel_people.cpp
+// (cast and crew information).
 class PanelService : public QObject, public XtreamPools
 {
     Q_OBJECT
@@ -52,6 +54,7 @@ public:
 
     static constexpr std::chrono::milliseconds kPanelTimeout{8000};
     static constexpr std::chrono::milliseconds kProbeTimeout{6000};
+    static constexpr std::chrono::milliseconds kPersonTimeout{10000};
     // A finished failover's result is handed out again for this long.
     static constexpr qint64 kFailoverKeepMs = 10'000;
 
@@ -104,6 +107,12 @@ public:
     static std::optional<QString> hostOf(const Playlist &playlist);
     // Asks the panel about every playlist host not asked yet in this process; never fails.
     QCoro::Task<void> syncDomains(QList<Playlist> playlists);
+
+    // --- people ---
+    // What the panel knows about an actor (or, with `director`, a director); none when it does
+    // not know the person, does not answer within 10 s, or answers anything but "found": true.
+    QCoro::Task<std::optional<PersonInfo>> fetchPerson(QString name, bool director);
+    static std::optional<PersonInfo> parsePerson(const QJsonDocument &doc);
 
 private:
     using Result = std::optional<QString>;

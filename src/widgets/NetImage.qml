@@ -27,15 +27,20 @@ Item {
         id: d
         property Image shown: null
         property string requested: ""
+        // The requested address as an Image gives it back (percent-encoded parts may come back
+        // decoded), for telling whether a finished layer holds the current request.
+        property string requestedForm: ""
 
         function other(layer) { return layer === a ? b : a }
 
         function load() {
-            const url = root.loadable ? root.source.trim() : ""
+            // Asked directly: on a source change the `loadable` binding may not have caught up yet.
+            const url = NetImageRules.isNetworkUrl(root.source) ? root.source.trim() : ""
             if (url === requested)
                 return
             requested = url
             if (url === "") {
+                requestedForm = ""
                 shown = null
                 a.source = ""
                 b.source = ""
@@ -46,6 +51,7 @@ Item {
             fade.stop()
             next.opacity = 0
             next.source = url
+            requestedForm = next.source.toString()
             if (next.status === Image.Ready)
                 d.reveal(next)
         }
@@ -62,7 +68,7 @@ Item {
         }
 
         function failed(layer) {
-            if (layer.source.toString() !== requested)
+            if (layer.source.toString() !== requestedForm)
                 return
             shown = null
             a.source = ""
@@ -105,7 +111,7 @@ Item {
             fillMode: root.contain ? Image.PreserveAspectFit : Image.PreserveAspectCrop
             sourceSize.width: root.decodeWidth
             onStatusChanged: {
-                if (status === Image.Ready && source.toString() === d.requested && d.shown !== a)
+                if (status === Image.Ready && source.toString() === d.requestedForm && d.shown !== a)
                     d.reveal(a)
                 else if (status === Image.Error)
                     d.failed(a)
@@ -121,7 +127,7 @@ Item {
             fillMode: a.fillMode
             sourceSize.width: root.decodeWidth
             onStatusChanged: {
-                if (status === Image.Ready && source.toString() === d.requested && d.shown !== b)
+                if (status === Image.Ready && source.toString() === d.requestedForm && d.shown !== b)
                     d.reveal(b)
                 else if (status === Image.Error)
                     d.failed(b)

@@ -23,7 +23,8 @@ TestCase {
         compare(AppState.selectedCategoryProvider, "News")
         AppState.selectedCategoryProvider = null
         compare(AppState.selectedCategoryProvider, null)
-        compare(AppState.searchFiltersProvider.sort, "relevance")
+        compare(AppState.searchFiltersProvider.sort, 0)
+        compare(AppState.searchFiltersProvider.category, null)
         compare(AppState.activePlaylistProvider.id, undefined)
     }
 }

@@ -314,7 +314,7 @@ private slots:
         QCOMPARE(f.state.liveCategory(), std::optional<QString>(QStringLiteral("News")));
         f.state.setLiveCategoryValue(QVariant());
         QVERIFY(!f.state.liveCategory());
-        QCOMPARE(f.state.searchFilters().value(QStringLiteral("sort")).toString(), QStringLiteral("relevance"));
+        QVERIFY(f.state.searchFilters() == SearchFilters());
         QVERIFY(f.state.localeProvider() == &f.locale);
         QVERIFY(f.state.epgServiceProvider() == f.state.epgServiceProvider());
     }

@@ -20,6 +20,13 @@ QtObject {
         }
     }
 
+    // The page of an actor or director: gets `name` and `role` ("Oyuncu" or "Yönetmen").
+    property Component personPage: Component {
+        PersonScreen {
+            onCloseRequested: if (routes.navigator.depth > 1) routes.navigator.pop()
+        }
+    }
+
     property Connections opener: Connections {
         target: ContentOpener
         function onPlayRequested(channel, zapList) {
@@ -27,6 +34,9 @@ QtObject {
         }
         function onDetailRequested(channel) {
             routes.navigator.push(routes.detailPage, { channel: channel })
+        }
+        function onPersonRequested(name, role) {
+            routes.navigator.push(routes.personPage, { name: name, role: role })
         }
     }
 }

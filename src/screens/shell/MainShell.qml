@@ -52,6 +52,8 @@ FocusScope {
     function screenFor(i) {
         if (i === 1)
             return { component: liveTvScreen, properties: {} }
+        if (i === 5)
+            return { component: searchScreen, properties: {} }
         return { component: placeholderScreen, properties: { destination: i } }
     }
     function showScreen(immediate) {
@@ -123,6 +125,11 @@ FocusScope {
     Component {
         id: liveTvScreen
         LiveTvScreen {}
+    }
+
+    Component {
+        id: searchScreen
+        SearchScreen { embedded: true }
     }
 
     Component {
