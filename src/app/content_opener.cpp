@@ -40,7 +40,7 @@ void ContentOpener::open(const Channel &channel, const ChannelListModel *zapList
     if (routeFor(channel) == Play)
         play(channel, zapList);
     else
-        emit detailRequested(channelMap(channel));
+        emit detailRequested(recordOf(channel));
 }
 
 void ContentOpener::play(const Channel &channel, const ChannelListModel *zapList)
@@ -55,10 +55,32 @@ void ContentOpener::play(const Channel &channel, const ChannelListModel *zapList
         m_zapList->deleteLater();
     m_zapList = frozen;
     m_channel = channel;
-    // The page that plays it needs the whole record, stream address included.
+    emit playRequested(recordOf(channel), frozen);
+}
+
+void ContentOpener::playVod(const Channel &channel, const QList<Channel> &queue)
+{
+    m_channel = channel;
+    QVariantList items;
+    items.reserve(queue.size());
+    for (const Channel &c : queue)
+        items.append(PlayerService::channelToMap(c));
+    emit vodPlayRequested(recordOf(channel), items);
+}
+
+void ContentOpener::openPerson(const QString &name, const QString &role)
+{
+    if (name.trimmed().isEmpty())
+        return;
+    emit personRequested(name, role);
+}
+
+QVariantMap ContentOpener::recordOf(const Channel &channel)
+{
+    // Pages that play or describe an item need the whole record (stream address, metadata).
     QVariantMap record = PlayerService::channelToMap(channel);
     record.insert(channelMap(channel));
-    emit playRequested(record, frozen);
+    return record;
 }
 
 QVariantMap ContentOpener::channelMap(const Channel &channel)

@@ -52,6 +52,8 @@ FocusScope {
     function screenFor(i) {
         if (i === 1)
             return { component: liveTvScreen, properties: {} }
+        if (i === 2 || i === 3)
+            return { component: vodScreen, properties: { contentType: i === 2 ? 1 : 2 } }
         return { component: placeholderScreen, properties: { destination: i } }
     }
     function showScreen(immediate) {
@@ -123,6 +125,11 @@ FocusScope {
     Component {
         id: liveTvScreen
         LiveTvScreen {}
+    }
+
+    Component {
+        id: vodScreen
+        VodScreen {}
     }
 
     Component {
