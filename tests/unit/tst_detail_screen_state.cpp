@@ -286,6 +286,22 @@ private slots:
         QTEST(f.page->progressValue(), "progress");
     }
 
+    // A position saved while the page was covered (the mini player took over) shows once the
+    // page is shown again.
+    void refreshReadsTheHistoryAgain()
+    {
+        Fixture f(false);
+        f.page->start(movie());
+        QCOMPARE(f.page->playLabel(), u"İzle"_s);
+        WatchUpdate u;
+        u.positionSecs = 30;
+        u.durationSecs = 600;
+        await(f.store.db().saveLastWatched(u"vod_7"_s, u));
+        f.page->refresh();
+        QCOMPARE(f.page->playLabel(), u"Devam et · 00:30"_s);
+        QCOMPARE(f.page->progressValue(), 0.05);
+    }
+
     void clockText_data()
     {
         QTest::addColumn<qint64>("seconds");

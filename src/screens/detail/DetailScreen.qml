@@ -18,6 +18,8 @@ FocusScope {
         channel: page.channel
     }
 
+    StackView.onActivated: st.refresh()
+
     Keys.onPressed: (event) => {
         if (TvKeys.isBack(event.key) && page.StackView.view) {
             event.accepted = true

@@ -122,6 +122,9 @@ public:
     // Plays row `row` of the chosen season's episodes.
     Q_INVOKABLE void playEpisodeAt(int row);
     Q_INVOKABLE void toggleFavorite();
+    // Reads the watch history again (the page is shown again: the player, or the mini player
+    // that took over from it, may have saved a position without a new history version yet).
+    Q_INVOKABLE void refresh() { readHistory(); }
     Q_INVOKABLE void openPerson(const QString &name, const QString &role);
 
     QCoro::Task<void> playMovie(bool fromStart);
