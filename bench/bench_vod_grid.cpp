@@ -42,6 +42,8 @@ Item {
     height: 800
     property real shownAt: 0
     property real firstFrameAt: 0
+    property real createdAt: 0
+    property real filledAt: 0
     property Item screen: null
 
     Component { id: tab; VodScreen { anchors.fill: parent; contentType: 1 } }
@@ -49,7 +51,11 @@ Item {
         if (screen) screen.destroy()
         firstFrameAt = 0
         shownAt = Date.now()
+        filledAt = 0
         screen = tab.createObject(root)
+        createdAt = Date.now()
+        if (screen.grid.count > 0) filledAt = createdAt
+        screen.grid.countChanged.connect(() => { if (root.filledAt === 0) root.filledAt = Date.now() })
     }
     function hide() { if (screen) { screen.destroy(); screen = null } }
 
@@ -192,7 +198,10 @@ int main(int argc, char **argv)
             return 1;
         }
         const double ms = root->property("firstFrameAt").toDouble() - root->property("shownAt").toDouble();
-        std::printf("tab shown -> first frame of posters: %.0f ms%s\n", ms, run == 0 ? " (first time)" : "");
+        std::printf("tab shown -> first frame of posters: %.0f ms%s (made in %.0f ms, grid filled at %.0f ms)\n", ms,
+                    run == 0 ? " (first time)" : "",
+                    root->property("createdAt").toDouble() - root->property("shownAt").toDouble(),
+                    root->property("filledAt").toDouble() - root->property("shownAt").toDouble());
         if (run > 0)
             frames.append(ms);
         QMetaObject::invokeMethod(root, "hide");

@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSet>
+#include <QtConcurrent>
 
 #include <algorithm>
 #include <cmath>
@@ -60,6 +61,35 @@ struct Keyed
     QString key;
     QStringList words;
 };
+
+// A table with every word already between blanks, as it is looked for: the whole catalogue is
+// matched against it, one allocation per word would dominate.
+struct PaddedKeyed
+{
+    QString key;
+    QStringList padded;
+};
+
+QList<PaddedKeyed> padded(const QList<Keyed> &table)
+{
+    QList<PaddedKeyed> out;
+    for (const Keyed &k : table) {
+        PaddedKeyed p{k.key, {}};
+        for (const QString &w : k.words)
+            p.padded.append(QLatin1Char(' ') + w + QLatin1Char(' '));
+        out.append(p);
+    }
+    return out;
+}
+
+bool hasPadded(const QString &paddedFolded, const QStringList &paddedWords)
+{
+    for (const QString &w : paddedWords) {
+        if (paddedFolded.contains(w))
+            return true;
+    }
+    return false;
+}
 
 const QList<Keyed> &genreTable()
 {
@@ -224,9 +254,10 @@ bool hasWord(const QString &paddedFolded, const QStringList &words)
 
 QStringList genreKeys(const QString &paddedFolded)
 {
+    static const QList<PaddedKeyed> table = padded(genreTable());
     QStringList out;
-    for (const Keyed &g : genreTable()) {
-        if (hasWord(paddedFolded, g.words))
+    for (const PaddedKeyed &g : table) {
+        if (hasPadded(paddedFolded, g.padded))
             out.append(g.key);
     }
     return out;
@@ -234,8 +265,9 @@ QStringList genreKeys(const QString &paddedFolded)
 
 std::optional<QString> langKey(const QString &paddedFolded)
 {
-    for (const Keyed &l : langTable()) {
-        if (hasWord(paddedFolded, l.words))
+    static const QList<PaddedKeyed> table = padded(langTable());
+    for (const PaddedKeyed &l : table) {
+        if (hasPadded(paddedFolded, l.padded))
             return l.key;
     }
     return std::nullopt;
@@ -245,20 +277,32 @@ std::optional<QString> langKey(const QString &paddedFolded)
 
 TasteService::Raw TasteService::raw(const Channel &channel, const QHash<QString, QString> &info)
 {
-    const auto get = [&](const QString &key) {
+    // The record's metadata in one pass (every title of the catalogue comes through here).
+    std::optional<QString> genre, releaseDate, cast, director;
+    if (channel.extraHeaders) {
+        for (const auto &[key, value] : channel.extraHeaders->entries()) {
+            // The first entry of a key counts, as for ExtraHeaders::value.
+            std::optional<QString> *slot = key == QLatin1String("genre")         ? &genre
+                                           : key == QLatin1String("releaseDate") ? &releaseDate
+                                           : key == QLatin1String("cast")        ? &cast
+                                           : key == QLatin1String("director")    ? &director
+                                                                                 : nullptr;
+            if (slot && !*slot)
+                *slot = value;
+        }
+    }
+    const auto get = [&info](const QString &key, const std::optional<QString> &own) {
         const QString v = info.value(key);
-        if (!v.isEmpty())
-            return v;
-        return channel.extraHeaders ? channel.extraHeaders->value(key) : QString();
+        return v.isEmpty() ? own.value_or(QString()) : v;
     };
     return {QString::number(channel.streamType),
-            get(QStringLiteral("genre")),
+            get(QStringLiteral("genre"), genre),
             channel.groupTitle.value_or(QString()),
             channel.name,
             channel.displayName,
-            get(QStringLiteral("releaseDate")),
-            get(QStringLiteral("cast")),
-            get(QStringLiteral("director"))};
+            get(QStringLiteral("releaseDate"), releaseDate),
+            get(QStringLiteral("cast"), cast),
+            get(QStringLiteral("director"), director)};
 }
 
 QStringList TasteService::people(const QString &text)
@@ -407,26 +451,36 @@ QCoro::Task<QList<Channel>> TasteService::recommend(DatabaseService &store, Chan
         for (const HistoryItem &h : history)
             watched.insert(h.id);
         QList<qsizetype> positions;
-        QList<Features> candidates;
-        QList<double> ratings;
         for (qsizetype i = 0; i < all.size(); ++i) {
             const Channel &c = all[i];
-            if ((c.streamType != StreamType::Movie && c.streamType != StreamType::Series) || !c.logoUrl ||
-                !c.logoUrl->startsWith(QLatin1String("http")) || watched.contains(c.id))
-                continue;
-            QHash<QString, QString> info;
-            if (const auto found = vodPeople.constFind(c.id); found != vodPeople.constEnd()) {
-                const qsizetype bar = found->indexOf(QLatin1Char('|'));
-                info.insert(QStringLiteral("cast"), bar < 0 ? *found : found->left(bar));
-                info.insert(QStringLiteral("director"), bar < 0 ? QString() : found->mid(bar + 1));
-            }
-            positions.append(i);
-            candidates.append(features(raw(c, info)));
-            bool ok = false;
-            const double rating =
-                c.extraHeaders ? c.extraHeaders->value(u"rating").trimmed().toDouble(&ok) : 0.0;
-            ratings.append(ok && std::isfinite(rating) ? rating : 0.0);
+            if ((c.streamType == StreamType::Movie || c.streamType == StreamType::Series) && c.logoUrl &&
+                c.logoUrl->startsWith(QLatin1String("http")) && !watched.contains(c.id))
+                positions.append(i);
         }
+        QList<Features> candidates(positions.size());
+        QList<double> ratings(positions.size());
+        // The features of a large catalogue in slices on the pool; this thread takes part.
+        constexpr qsizetype kSlice = 4096;
+        QList<qsizetype> slices;
+        for (qsizetype from = 0; from < positions.size(); from += kSlice)
+            slices.append(from);
+        Features *const featuresOut = candidates.data();
+        double *const ratingsOut = ratings.data();
+        QtConcurrent::blockingMap(slices, [&](qsizetype from) {
+            for (qsizetype j = from; j < std::min(from + kSlice, positions.size()); ++j) {
+                const Channel &c = all[positions[j]];
+                QHash<QString, QString> info;
+                if (const auto found = vodPeople.constFind(c.id); found != vodPeople.constEnd()) {
+                    const qsizetype bar = found->indexOf(QLatin1Char('|'));
+                    info.insert(QStringLiteral("cast"), bar < 0 ? *found : found->left(bar));
+                    info.insert(QStringLiteral("director"), bar < 0 ? QString() : found->mid(bar + 1));
+                }
+                featuresOut[j] = features(raw(c, info));
+                bool ok = false;
+                const double rating = c.extraHeaders ? c.extraHeaders->value(u"rating").trimmed().toDouble(&ok) : 0.0;
+                ratingsOut[j] = ok && std::isfinite(rating) ? rating : 0.0;
+            }
+        });
         QList<Channel> out;
         for (const qsizetype p : rank(events, candidates, ratings, now, seed))
             out.append(all[positions[p]]);

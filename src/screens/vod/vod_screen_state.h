@@ -6,6 +6,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QQmlParserStatus>
 #include <QString>
 #include <QTimer>
 #include <QVariant>
@@ -18,9 +19,10 @@ class AppState;
 // The logic of the movies tab and of the series tab: the items of one stream type as a poster
 // grid, narrowed by a group and a typed text (applied 300 ms after typing pauses) and put in
 // one of four orders. The group, the text and the order stay when a new catalogue arrives.
-class VodScreenState : public QObject
+class VodScreenState : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(int contentType READ contentType WRITE setContentType NOTIFY contentTypeChanged FINAL)
     Q_PROPERTY(QString title READ title NOTIFY contentTypeChanged FINAL)
@@ -49,6 +51,10 @@ public:
     static constexpr qreal kNarrowTile = 124;
 
     explicit VodScreenState(QObject *parent = nullptr);
+    // Made by QML: the process-wide state is connected as soon as the properties are set, so a
+    // tab shown again over a known catalogue has its posters in its first frame.
+    void classBegin() override {}
+    void componentComplete() override { connectState(); }
     // Tests hand in their own state; the app uses the process-wide one.
     void setDependencies(AppState *state);
 
