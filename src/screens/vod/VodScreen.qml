@@ -197,7 +197,8 @@ FocusScope {
         keyNavigationEnabled: true
         boundsBehavior: Flickable.StopAtBounds
         cacheBuffer: Math.round(cellHeight * 2)
-        topMargin: 4
+        // Room for the enlarged focused card of the first row.
+        topMargin: 12
         bottomMargin: 24
 
         readonly property real hGap: 14
@@ -237,6 +238,14 @@ FocusScope {
                 cardWidth: grid.tileWidth
                 focus: true
                 onActiveFocusChanged: if (activeFocus) grid.currentIndex = cell.index
+                // From the first row, up leads to the header (the title beside the category
+                // button leaves the first column with nothing straight above it).
+                Keys.onUpPressed: (event) => {
+                    if (cell.index < grid.columns)
+                        categoryButton.forceActiveFocus(Qt.TabFocusReason)
+                    else
+                        event.accepted = false
+                }
             }
         }
     }
