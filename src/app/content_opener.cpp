@@ -48,7 +48,7 @@ void ContentOpener::open(const Channel &channel, const ChannelListModel *zapList
     if (routeFor(channel) == Play)
         play(channel, zapList);
     else
-        emit detailRequested(channelMap(channel));
+        emit detailRequested(recordOf(channel));
 }
 
 void ContentOpener::play(const Channel &channel, const ChannelListModel *zapList)
@@ -63,10 +63,25 @@ void ContentOpener::play(const Channel &channel, const ChannelListModel *zapList
         m_zapList->deleteLater();
     m_zapList = frozen;
     m_channel = channel;
-    // The page that plays it needs the whole record, stream address included.
+    emit playRequested(recordOf(channel), frozen);
+}
+
+void ContentOpener::playVod(const Channel &channel, const QList<Channel> &queue)
+{
+    m_channel = channel;
+    QVariantList items;
+    items.reserve(queue.size());
+    for (const Channel &c : queue)
+        items.append(PlayerService::channelToMap(c));
+    emit vodPlayRequested(recordOf(channel), items);
+}
+
+QVariantMap ContentOpener::recordOf(const Channel &channel)
+{
+    // Pages that play or describe an item need the whole record (stream address, metadata).
     QVariantMap record = PlayerService::channelToMap(channel);
     record.insert(channelMap(channel));
-    emit playRequested(record, frozen);
+    return record;
 }
 
 QVariantMap ContentOpener::channelMap(const Channel &channel)

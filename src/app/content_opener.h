@@ -36,6 +36,9 @@ public:
 
     void open(const Channel &channel, const ChannelListModel *zapList);
     void play(const Channel &channel, const ChannelListModel *zapList);
+    // Plays a movie or an episode from its detail page: as video on demand, with `queue` (the
+    // episodes of the series in order, empty for a movie) as what plays next.
+    void playVod(const Channel &channel, const QList<Channel> &queue = {});
 
     // The channel and zap list of the last play request (the list a frozen copy, empty when
     // none was given), for the C++ side of the page that plays.
@@ -44,13 +47,17 @@ public:
 
     // The one record form QML pages get of a channel.
     static QVariantMap channelMap(const Channel &channel);
+    // The whole record (every field, metadata included) with the keys of channelMap.
+    static QVariantMap recordOf(const Channel &channel);
 
 signals:
     // A page should play `channel` with `zapList` (frozen copy, owned here until the next
     // request) as the channels to zap through.
     void playRequested(const QVariantMap &channel, ChannelListModel *zapList);
-    // The detail page of a movie or series should open.
+    // The detail page of a movie or series should open; `channel` is the whole record.
     void detailRequested(const QVariantMap &channel);
+    // A page should play `channel` as video on demand, followed by the items of `queue`.
+    void vodPlayRequested(const QVariantMap &channel, const QVariantList &queue);
     // The page of a person should open.
     void personRequested(const QString &name, const QString &role);
 

@@ -184,6 +184,51 @@ std::optional<QString> namingAttr(const ExtInf &e, QByteArrayView name)
     return std::nullopt;
 }
 
+// An address of a provider's movie or series stream, "…/movie/<user>/<pass>/<id>.<ext>" or
+// "…/series/<user>/<pass>/<id>.<ext>" (as "m3u_plus" lists carry them), makes the entry a movie
+// or a series, so those lists fill the movie and series screens too. Every other address stays
+// a live channel.
+void classifyVodAddress(Channel &c)
+{
+    const QString &url = c.streamUrl;
+    if (!url.contains(QLatin1String("/movie/")) && !url.contains(QLatin1String("/series/")))
+        return;
+    const qsizetype scheme = url.indexOf(QLatin1String("://"));
+    if (scheme <= 0)
+        return;
+    const qsizetype pathStart = url.indexOf(QLatin1Char('/'), scheme + 3);
+    if (pathStart < 0)
+        return;
+    qsizetype pathEnd = url.size();
+    for (const QChar stop : {QLatin1Char('?'), QLatin1Char('#')}) {
+        const qsizetype at = url.indexOf(stop, pathStart);
+        if (at >= 0 && at < pathEnd)
+            pathEnd = at;
+    }
+    const QList<QStringView> parts =
+        QStringView(url).mid(pathStart, pathEnd - pathStart).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    const qsizetype n = parts.size();
+    if (n < 4)
+        return;
+    int type = StreamType::Live;
+    if (parts[n - 4] == QLatin1String("movie"))
+        type = StreamType::Movie;
+    else if (parts[n - 4] == QLatin1String("series"))
+        type = StreamType::Series;
+    else
+        return;
+    const QStringView file = parts[n - 1];
+    const qsizetype dot = file.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0 || dot == file.size() - 1)
+        return;
+    c.streamType = type;
+    bool ok = false;
+    const qint64 id = file.left(dot).toLongLong(&ok);
+    if (ok)
+        c.streamId = id;
+    c.containerExtension = file.mid(dot + 1).toString();
+}
+
 // The same record Channel::fromM3uEntry builds from an attribute map, without building the map.
 Channel channelFromEntry(const ExtInf &e, QByteArrayView url)
 {
@@ -198,6 +243,7 @@ Channel channelFromEntry(const ExtInf &e, QByteArrayView url)
     c.epgChannelId = tvgId;
     c.hasCatchup = e.find("catchup") != nullptr;
     c.catchupSource = attr(e, "catchup-source");
+    classifyVodAddress(c);
     return c;
 }
 

@@ -116,6 +116,7 @@ private slots:
     void logsInAndRefusesAWrongPassword();
     void loadsTheWholeCatalogue();
     void answersMovieAndSeriesInformation();
+    void infoFaultsSpareTheLists();
     void m3uListsTheSameLiveChannels();
     void guideCoversADayWithoutGaps();
     void liveLoopRunsOnWithoutTimestampJumps();
@@ -247,6 +248,23 @@ void TstDemoProvider::loadsTheWholeCatalogue()
         adult += isAdultCategory(g) ? 1 : 0;
     QCOMPARE(adult, 1);
     QCOMPARE(liveGroups.size(), c.liveCategories.size());
+}
+
+// The "info" target breaks the movie and series information of both servers and nothing else.
+void TstDemoProvider::infoFaultsSpareTheLists()
+{
+    const demo::Catalogue &c = m_provider->catalogue();
+    QVERIFY(m_provider->setFault(QStringLiteral("info"), Fault::Malformed));
+    QVERIFY(!m_provider->setFault(QStringLiteral("info"), Fault::Down));
+    XtreamService xtream(demoPlaylist(server(1)), m_panel.get(), &m_nam);
+    try {
+        await(xtream.getVodInfo(c.movies.at(0).streamId));
+        QFAIL("a list was taken for movie information");
+    } catch (const UserError &e) {
+        QCOMPARE(e.message(), QStringLiteral("Unexpected movie information"));
+    }
+    QVERIFY(await(xtream.getSeriesInfo(c.series.at(0).seriesId)).isEmpty());
+    QCOMPARE(await(xtream.getVodStreams()).size(), c.movies.size());
 }
 
 void TstDemoProvider::answersMovieAndSeriesInformation()

@@ -114,8 +114,13 @@ Item {
             compare(shell.index, 0)
             keyClick(Qt.Key_Return)
             compare(shell.index, 2)
-            tryVerify(() => shell.currentScreen && shell.currentScreen.destination === 2)
-            compare(findChild(shell.currentScreen, "pageTitle").text, shell.destinations[2].label)
+            // Movies is the movie browser, series the same browser over the series.
+            tryVerify(() => shell.currentScreen && shell.currentScreen.contentType === 1)
+            compare(findChild(shell.currentScreen, "vodTitle").text, shell.destinations[2].label)
+            railItem(shell, 3).forceActiveFocus()
+            keyClick(Qt.Key_Return)
+            tryVerify(() => shell.currentScreen && shell.currentScreen.contentType === 2)
+            compare(findChild(shell.currentScreen, "vodTitle").text, shell.destinations[3].label)
         }
 
         function test_enteringTheRailLandsOnTheSelectedDestination() {

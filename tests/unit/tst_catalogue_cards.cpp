@@ -3,6 +3,7 @@
 #include "support/temp_store.h"
 #include "widgets/category_ui.h"
 #include "app/content_opener.h"
+#include "player/player_service.h"
 #include "widgets/net_image_rules.h"
 #include "widgets/poster_marks.h"
 
@@ -94,13 +95,33 @@ private slots:
         QCOMPARE(detailed.count(), plays ? 0 : 1);
         const QVariantMap shown = (plays ? played : detailed).at(0).at(0).toMap();
         QCOMPARE(shown.value(QStringLiteral("id")).toString(), id);
-        // Only the player gets the stream address; a detail page has no use for it.
-        QCOMPARE(shown.value(QStringLiteral("streamUrl")).toString(), plays ? list.at(1).streamUrl : QString());
+        // Both get the whole record: the detail page plays from it and shows its metadata.
+        QCOMPARE(shown.value(QStringLiteral("streamUrl")).toString(), list.at(1).streamUrl);
+        QCOMPARE(shown.value(QStringLiteral("name")).toString(), list.at(1).name);
         if (plays) {
             const auto *zap = played.at(0).at(1).value<ChannelListModel *>();
             QCOMPARE(zap->ids(), (QStringList{u"before"_s, id, u"after"_s}));
             QCOMPARE(opener.lastChannel().id, id);
         }
+    }
+
+    // A detail page gets the metadata and the server id of its title, which it loads more with.
+    void detailPageGetsTheWholeRecord()
+    {
+        ContentOpener opener;
+        QSignalSpy detailed(&opener, &ContentOpener::detailRequested);
+        Channel movie = channel(u"vod_5"_s, StreamType::Movie, u"Aksiyon"_s, 1700000000);
+        movie.streamId = 5;
+        movie.containerExtension = u"mkv"_s;
+        ChannelListModel list;
+        list.reset(QList<Channel>{movie});
+        opener.openContent(&list, 0);
+        QCOMPARE(detailed.count(), 1);
+        const Channel shown = PlayerService::channelFromMap(detailed.at(0).at(0).toMap());
+        QCOMPARE(shown.streamId, movie.streamId);
+        QCOMPARE(shown.extraHeaders, movie.extraHeaders);
+        QCOMPARE(shown.containerExtension, movie.containerExtension);
+        QCOMPARE(shown.groupTitle, movie.groupTitle);
     }
 
     // The player gets the list as it was when the channel was chosen; a poster opens without one.

@@ -161,6 +161,48 @@ private slots:
         QCOMPARE(c.catchupSource, QStringLiteral("?utc={utc}"));
     }
 
+    // Provider movie and series addresses become movies and series; everything else stays live.
+    void vodAddresses_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<qint64>("streamId");
+        QTest::addColumn<QString>("extension");
+        QTest::newRow("movie") << QStringLiteral("http://h:8080/movie/user/pass/123.mkv") << 1 << qint64(123)
+                               << QStringLiteral("mkv");
+        QTest::newRow("series episode") << QStringLiteral("https://h/series/u/p/77.mp4?token=1") << 2 << qint64(77)
+                                        << QStringLiteral("mp4");
+        QTest::newRow("behind a path prefix") << QStringLiteral("http://h/x/movie/u/p/9.ts") << 1 << qint64(9)
+                                              << QStringLiteral("ts");
+        QTest::newRow("non-numeric id") << QStringLiteral("http://h/movie/u/p/abc.mp4") << 1 << qint64(-1)
+                                        << QStringLiteral("mp4");
+        QTest::newRow("live path") << QStringLiteral("http://h/live/u/p/1.ts") << 0 << qint64(-1) << QString();
+        QTest::newRow("plain xtream live") << QStringLiteral("http://h/u/p/1") << 0 << qint64(-1) << QString();
+        QTest::newRow("movie word elsewhere") << QStringLiteral("http://h/movie/u/p/1.mp4/extra") << 0 << qint64(-1)
+                                              << QString();
+        QTest::newRow("no extension") << QStringLiteral("http://h/movie/u/p/1") << 0 << qint64(-1) << QString();
+        QTest::newRow("in the query only") << QStringLiteral("http://h/play?x=/movie/u/p/1.mp4") << 0 << qint64(-1)
+                                           << QString();
+        QTest::newRow("capital letters") << QStringLiteral("http://h/Movie/u/p/1.mp4") << 0 << qint64(-1)
+                                         << QString();
+    }
+
+    void vodAddresses()
+    {
+        QFETCH(QString, url);
+        QFETCH(qint64, streamId);
+        QFETCH(QString, extension);
+        const QList<Channel> channels = M3uParser::parse(
+            QStringLiteral("#EXTM3U\n#EXTINF:-1 tvg-id=\"x\" group-title=\"Filmler\",Heat (1995)\n") + url);
+        QCOMPARE(channels.size(), 1);
+        const Channel &c = channels.first();
+        QTEST(c.streamType, "type");
+        QCOMPARE(c.id, QStringLiteral("x"));
+        QCOMPARE(c.streamUrl, url);
+        QCOMPARE(c.streamId.value_or(-1), streamId);
+        QCOMPARE(c.containerExtension.value_or(QString()), extension);
+    }
+
     void invalidFormat_data()
     {
         QTest::addColumn<QString>("text");

@@ -112,13 +112,15 @@ QString faultName(Fault fault)
         return QStringLiteral("error");
     case Fault::Down:
         return QStringLiteral("down");
+    case Fault::Malformed:
+        return QStringLiteral("malformed");
     }
     return {};
 }
 
 std::optional<Fault> faultFromName(const QString &name)
 {
-    for (Fault f : {Fault::None, Fault::Slow, Fault::Stall, Fault::Error, Fault::Down}) {
+    for (Fault f : {Fault::None, Fault::Slow, Fault::Stall, Fault::Error, Fault::Down, Fault::Malformed}) {
         if (faultName(f) == name.trimmed().toLower())
             return f;
     }
@@ -230,10 +232,10 @@ QString DemoProvider::m3uUrl(int index) const
 bool DemoProvider::setFault(const QString &target, Fault f)
 {
     const int index = target == QLatin1String("server1") ? 0 : target == QLatin1String("server2") ? 1 : -1;
-    if (index < 0 && target != QLatin1String("panel"))
+    if (index < 0 && target != QLatin1String("panel") && target != QLatin1String("info"))
         return false;
     if (index < 0 && f == Fault::Down)
-        return false;
+        return false; // only a server can stop listening
     const Fault before = fault(target);
     m_faults.insert(target, f);
     if (index >= 0 && f == Fault::Down)
@@ -260,6 +262,8 @@ FakeResponse DemoProvider::withFault(FakeResponse response, Fault f) const
         return response;
     case Fault::Error:
         return FakeResponse::json(R"({"error":"Service Unavailable"})", 503);
+    case Fault::Malformed:
+        return FakeResponse::json(R"(["not", "an", "object"])");
     case Fault::Stall: {
         auto stall = [](FakeResponse &r) { r.stallAfter = r.stream ? kStallAfterStreamBytes : r.body.size() / 2; };
         if (response.deferred) {
@@ -366,11 +370,16 @@ FakeResponse DemoProvider::playerApi(int server, const FakeRequest &request)
         return jsonBody(xtream::vodStreams(m_catalogue, origin, category));
     if (action == QLatin1String("get_series"))
         return jsonBody(xtream::seriesList(m_catalogue, origin, category));
-    if (action == QLatin1String("get_vod_info"))
-        return jsonBody(xtream::vodInfo(m_catalogue, origin, request.queryValue(QStringLiteral("vod_id")).toInt()));
-    if (action == QLatin1String("get_series_info"))
-        return jsonBody(
-            xtream::seriesInfo(m_catalogue, origin, request.queryValue(QStringLiteral("series_id")).toInt()));
+    if (action == QLatin1String("get_vod_info")) {
+        return withFault(
+            jsonBody(xtream::vodInfo(m_catalogue, origin, request.queryValue(QStringLiteral("vod_id")).toInt())),
+            fault(QStringLiteral("info")));
+    }
+    if (action == QLatin1String("get_series_info")) {
+        return withFault(
+            jsonBody(xtream::seriesInfo(m_catalogue, origin, request.queryValue(QStringLiteral("series_id")).toInt())),
+            fault(QStringLiteral("info")));
+    }
     if (action == QLatin1String("get_short_epg") || action == QLatin1String("get_simple_data_table")) {
         const LiveChannel *ch = m_catalogue.channel(request.queryValue(QStringLiteral("stream_id")).toInt());
         if (!ch)
@@ -540,8 +549,8 @@ FakeResponse DemoProvider::control(const FakeRequest &request)
         const std::optional<Fault> f = faultFromName(request.queryValue(QStringLiteral("mode")));
         if (!f || !setFault(target, *f)) {
             return jsonObject({{QStringLiteral("error"),
-                                QStringLiteral("target: panel|server1|server2, mode: none|slow|stall|error|down "
-                                               "(the panel cannot be down)")}},
+                                QStringLiteral("target: panel|server1|server2|info, mode: "
+                                               "none|slow|stall|error|down|malformed (only servers can be down)")}},
                               400);
         }
         return jsonObject(state());
@@ -578,8 +587,9 @@ FakeResponse DemoProvider::control(const FakeRequest &request)
                             m_options.poolCode.toHtmlEscaped(), m3uUrl(0).toHtmlEscaped(), p);
     for (const char *target : kTargets) {
         page += QStringLiteral("<li>%1:").arg(QString::fromLatin1(target));
-        for (Fault f : {Fault::None, Fault::Slow, Fault::Stall, Fault::Error, Fault::Down}) {
-            if (f == Fault::Down && QLatin1String(target) == QLatin1String("panel"))
+        for (Fault f : {Fault::None, Fault::Slow, Fault::Stall, Fault::Error, Fault::Down, Fault::Malformed}) {
+            if (f == Fault::Down &&
+                (QLatin1String(target) == QLatin1String("panel") || QLatin1String(target) == QLatin1String("info")))
                 continue;
             page += QStringLiteral(" <a href=\"/demo/fault?target=%1&mode=%2\">%2</a>")
                         .arg(QString::fromLatin1(target), faultName(f));

@@ -24,6 +24,7 @@ enum class Fault {
     Stall, // headers and part of the body, then silence with the connection open
     Error, // every answer is 503
     Down,  // not listening; open connections are cut
+    Malformed, // well-formed JSON of the wrong shape (a list where an object belongs)
 };
 QString faultName(Fault fault);
 std::optional<Fault> faultFromName(const QString &name);
@@ -53,7 +54,8 @@ public:
     };
 
     // Server names for faults: "panel", "server1", "server2".
-    static constexpr std::array<const char *, 3> kTargets = {"panel", "server1", "server2"};
+    // "info" is the movie and series information of both servers (get_vod_info, get_series_info).
+    static constexpr std::array<const char *, 4> kTargets = {"panel", "server1", "server2", "info"};
 
     explicit DemoProvider(Options options, QObject *parent = nullptr);
     ~DemoProvider() override;

@@ -65,8 +65,8 @@ int main(int argc, char *argv[])
                                     QStringLiteral("Path of gen_catalogue.py (default %1).").arg(defaultScript()),
                                     QStringLiteral("path"), defaultScript());
     const QCommandLineOption fault(QStringLiteral("fault"),
-                                   QStringLiteral("Start with a fault: TARGET=MODE, TARGET panel|server1|server2, "
-                                                  "MODE none|slow|stall|error|down (repeatable). Change it later "
+                                   QStringLiteral("Start with a fault: TARGET=MODE, TARGET panel|server1|server2|info, "
+                                                  "MODE none|slow|stall|error|malformed|down (repeatable). Change it later "
                                                   "with GET /demo/fault?target=…&mode=… on the panel port."),
                                    QStringLiteral("target=mode"));
     const QCommandLineOption slowMs(QStringLiteral("slow-ms"),

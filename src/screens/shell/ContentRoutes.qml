@@ -9,16 +9,18 @@ QtObject {
 
     required property StackView navigator
 
-    // The page that plays a channel: gets `channel` (a record map) and `zapList` (a list model).
+    // The page that plays a channel: gets `channel` (a record map) and `zapList` (a list model),
+    // or `isVod` and `queue` (the episodes that follow) when a detail page plays.
     property Component playerPage: Component {
         PlayerScreen {}
     }
-    // The detail page of a movie or series: gets `channel`.
+    // The detail page of a movie or series: gets `channel`, the whole record.
     property Component detailPage: Component {
-        OpenedItemPage {
-            icon: channel.streamType === 2 ? "video_library" : "movie"
-        }
+        DetailScreen {}
     }
+    // The page of a person of the cast or crew: gets `name` and `role`. Until one is set, the
+    // request is only logged.
+    property Component personPage: null
 
     // The page of an actor or director: gets `name` and `role` ("Oyuncu" or "Yönetmen").
     property Component personPage: Component {
@@ -31,6 +33,10 @@ QtObject {
         target: ContentOpener
         function onPlayRequested(channel, zapList) {
             routes.navigator.push(routes.playerPage, { channel: channel, zapList: zapList })
+        }
+        function onVodPlayRequested(channel, queue) {
+            routes.navigator.push(routes.playerPage,
+                                  { channel: channel, isVod: true, queue: queue.length > 0 ? queue : undefined })
         }
         function onDetailRequested(channel) {
             routes.navigator.push(routes.detailPage, { channel: channel })

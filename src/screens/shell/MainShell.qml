@@ -54,6 +54,8 @@ FocusScope {
             return { component: liveTvScreen, properties: {} }
         if (i === 5)
             return { component: searchScreen, properties: {} }
+        if (i === 2 || i === 3)
+            return { component: vodScreen, properties: { contentType: i === 2 ? 1 : 2 } }
         return { component: placeholderScreen, properties: { destination: i } }
     }
     function showScreen(immediate) {
@@ -130,6 +132,8 @@ FocusScope {
     Component {
         id: searchScreen
         SearchScreen { embedded: true }
+        id: vodScreen
+        VodScreen {}
     }
 
     Component {
