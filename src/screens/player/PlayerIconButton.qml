@@ -36,8 +36,27 @@ TvFocusable {
         color: button.iconColor
     }
 
-    // Only for the pointer: on a remote the icons speak for themselves.
-    ToolTip.visible: tip.length > 0 && hovered
-    ToolTip.delay: 500
-    ToolTip.text: tip
+    // Only for the pointer: on a remote the icons speak for themselves. Dark, like the rest of
+    // the player, not the style's default white.
+    ToolTip {
+        objectName: "playerTip"
+        visible: button.tip.length > 0 && button.hovered
+        delay: 500
+        text: button.tip
+        padding: 8
+        contentItem: Text {
+            text: button.tip
+            textFormat: Text.PlainText
+            color: "#FFFFFF"
+            font.family: Theme.fontFamily
+            font.pixelSize: 13
+            font.weight: Font.DemiBold
+        }
+        background: Rectangle {
+            radius: 8
+            color: Qt.rgba(0.06, 0.06, 0.07, 0.92)
+            border.width: 1
+            border.color: Qt.rgba(1, 1, 1, 0.1)
+        }
+    }
 }
