@@ -132,6 +132,9 @@ FocusScope {
     Component {
         id: searchScreen
         SearchScreen { embedded: true }
+    }
+
+    Component {
         id: vodScreen
         VodScreen {}
     }
