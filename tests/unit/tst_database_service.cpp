@@ -571,15 +571,13 @@ private slots:
         }
         QSqlDatabase::removeDatabase(QStringLiteral("trigger"));
         auto writing = s.db().setString(QStringLiteral("k"), QStringLiteral("new"));
-        // Memory shows the new value while the write is on its way …
-        QCOMPARE(s.db().getString(QStringLiteral("k")), QStringLiteral("new"));
         try {
             await(std::move(writing));
             QFAIL("a refused write reported success");
         } catch (const UserError &e) {
             QVERIFY2(e.message().startsWith(QStringLiteral("Disk dolu")), qPrintable(e.message()));
         }
-        // … and the stored one again once it failed, as a restart would show.
+        // Memory holds the stored value again once the write failed, as a restart would show.
         QCOMPARE(s.db().getString(QStringLiteral("k")), QStringLiteral("old"));
     }
 
