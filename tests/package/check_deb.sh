@@ -39,6 +39,11 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   player=$!
   for _ in $(seq 1 120); do
     if xdotool search --name "^ZenvioPlayer$" >/dev/null 2>&1; then
+      # The start-up failure window has the same title: the interface itself must have loaded.
+      sleep 2
+      if grep -E "start-up failed|failed to load component" "$2/player.log"; then
+        echo "the player showed its failure window"; kill $player; exit 1
+      fi
       echo "window shown"; kill $player; exit 0
     fi
     kill -0 $player 2>/dev/null || { echo "the player ended"; cat "$2/player.log"; exit 1; }

@@ -18,10 +18,6 @@ QtObject {
     property Component detailPage: Component {
         DetailScreen {}
     }
-    // The page of a person of the cast or crew: gets `name` and `role`. Until one is set, the
-    // request is only logged.
-    property Component personPage: null
-
     // The page of an actor or director: gets `name` and `role` ("Oyuncu" or "Yönetmen").
     property Component personPage: Component {
         PersonScreen {
