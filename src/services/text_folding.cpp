@@ -126,3 +126,8 @@ QString cleanTitle(QStringView text)
     }
     return out;
 }
+
+bool containsEveryWord(QStringView folded, const QStringList &words)
+{
+    return std::all_of(words.cbegin(), words.cend(), [folded](const QString &word) { return folded.contains(word); });
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 // The one text-folding rule for every comparison of catalogue text: Turkish letters and
@@ -14,3 +15,7 @@ QString normalizeForSearch(QStringView text);
 // across sources: leading tags, bracketed parts, quality and language noise and trailing years
 // go. "TR: The Matrix (1999) 1080p" -> "the matrix"; a lone year ("2012") stays.
 QString cleanTitle(QStringView text);
+
+// Whether a folded text holds every one of the folded words, anywhere and in any order (the
+// list filters of live TV and of movies and series).
+bool containsEveryWord(QStringView folded, const QStringList &words);

@@ -81,9 +81,9 @@ struct Fixture
 
     // The answers are coroutines of their own with the fixture as a parameter: a lambda's
     // captures would be gone with the page that holds the lambda.
-    static QCoro::Task<QJsonObject> answerVod(Fixture *f, qint64 id)
+    // What both answers do before they answer: note the id, wait for the gate, count it.
+    static QCoro::Task<void> heldAnswer(Fixture *f, qint64 id)
     {
-        ++f->vodCalls;
         f->lastId = id;
         const std::shared_ptr<FakeGate> held = f->gate;
         if (!held->isOpen()) {
@@ -91,6 +91,13 @@ struct Fixture
             co_await std::move(opened);
         }
         ++f->answered;
+    }
+
+    static QCoro::Task<QJsonObject> answerVod(Fixture *f, qint64 id)
+    {
+        ++f->vodCalls;
+        auto waiting = heldAnswer(f, id);
+        co_await std::move(waiting);
         if (f->fail)
             throw UserError(u"Unexpected movie information"_s);
         co_return f->vodAnswer;
@@ -99,13 +106,8 @@ struct Fixture
     static QCoro::Task<Seasons> answerSeries(Fixture *f, qint64 id)
     {
         ++f->seriesCalls;
-        f->lastId = id;
-        const std::shared_ptr<FakeGate> held = f->gate;
-        if (!held->isOpen()) {
-            auto opened = qCoro(held.get(), &FakeGate::opened);
-            co_await std::move(opened);
-        }
-        ++f->answered;
+        auto waiting = heldAnswer(f, id);
+        co_await std::move(waiting);
         if (f->fail)
             throw UserError(u"Unexpected series information"_s);
         co_return f->seasons;

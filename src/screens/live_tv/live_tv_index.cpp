@@ -60,15 +60,7 @@ QList<qsizetype> filterRows(const QStringList &foldedNames, const QList<qsizetyp
         return rows;
     QList<qsizetype> out;
     for (qsizetype row : rows) {
-        const QString &name = foldedNames[row];
-        bool all = true;
-        for (const QString &word : words) {
-            if (!name.contains(word)) {
-                all = false;
-                break;
-            }
-        }
-        if (all)
+        if (containsEveryWord(foldedNames[row], words))
             out.append(row);
     }
     return out;

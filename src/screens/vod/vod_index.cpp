@@ -98,15 +98,7 @@ QList<qsizetype> VodIndex::select(Sort sort, int group, const QStringList &words
     for (const qsizetype row : order) {
         if (group >= 0 && groupOfRow[row] != group)
             continue;
-        const QString &name = foldedNames[row];
-        bool all = true;
-        for (const QString &word : words) {
-            if (!name.contains(word)) {
-                all = false;
-                break;
-            }
-        }
-        if (all)
+        if (containsEveryWord(foldedNames[row], words))
             out.append(row);
     }
     return out;
