@@ -3,6 +3,7 @@
 // frame intervals. Run it in a real window (for example under xvfb-run).
 //   bench_live_tv_list --m3u PLAYLIST.m3u [--all]
 #include "bench_util.h"
+#include "quick_harness.h"
 #include "player/process_setup.h"
 #include "l10n/i18n.h"
 #include "providers/app_provider.h"
@@ -174,19 +175,10 @@ int main(int argc, char **argv)
     test_support::await(AppState::instance().channelsProvider()->loadFromPlaylist(playlist));
     std::printf("catalogue: %lld items\n", static_cast<long long>(AppState::instance().channelsProvider()->count()));
 
-    QQuickWindow window;
-    window.resize(1280, 800);
-    QQmlEngine engine;
-    process_setup::configureEngine(engine);
-    QQmlComponent component(&engine);
-    component.setData(kHarness, QUrl::fromLocalFile(home.filePath(QStringLiteral("harness.qml"))));
-    auto *root = qobject_cast<QQuickItem *>(component.create());
-    if (!root) {
-        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+    bench::QuickHarness harness(kHarness, home.filePath(QStringLiteral("harness.qml")));
+    QQuickItem *root = harness.root;
+    if (!root)
         return 1;
-    }
-    root->setParentItem(window.contentItem());
-    window.show();
 
     QObject *state = root->property("screenState").value<QObject *>();
     QElapsedTimer indexing;
@@ -239,14 +231,14 @@ int main(int argc, char **argv)
     QMetaObject::invokeMethod(root, "record", Q_ARG(QVariant, true));
     for (int i = 0; i < 200; ++i) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier, QString(), i > 0);
-        QCoreApplication::sendEvent(&window, &press);
+        QCoreApplication::sendEvent(&harness.window, &press);
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier);
-        QCoreApplication::sendEvent(&window, &release);
+        QCoreApplication::sendEvent(&harness.window, &release);
         spin(33);
     }
     QMetaObject::invokeMethod(root, "record", Q_ARG(QVariant, false));
     report("held Down key, 200 rows at 30 Hz", recorded(root));
-    QQuickItem *focused = window.activeFocusItem();
+    QQuickItem *focused = harness.window.activeFocusItem();
     std::printf("focus ended on row %s\n", focused ? qPrintable(focused->objectName()) : "none");
     std::printf("peak RSS %.0f MB\n", bench::peakRssMb());
     return 0;

@@ -4,6 +4,7 @@
 //   bench_vod_grid --dir DIR   (DIR from gen_catalogue.py --size large: get_vod_streams.json, …)
 // Run it in a real window (for example under xvfb-run).
 #include "bench_util.h"
+#include "quick_harness.h"
 #include "l10n/i18n.h"
 #include "player/process_setup.h"
 #include "providers/app_provider.h"
@@ -177,19 +178,10 @@ int main(int argc, char **argv)
     }
 
     // The tab shown in a window: the first frame with posters, when the tab comes back.
-    QQuickWindow window;
-    window.resize(1280, 800);
-    QQmlEngine engine;
-    process_setup::configureEngine(engine);
-    QQmlComponent component(&engine);
-    component.setData(kHarness, QUrl::fromLocalFile(home.filePath(QStringLiteral("harness.qml"))));
-    auto *root = qobject_cast<QQuickItem *>(component.create());
-    if (!root) {
-        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+    bench::QuickHarness harness(kHarness, home.filePath(QStringLiteral("harness.qml")));
+    QQuickItem *root = harness.root;
+    if (!root)
         return 1;
-    }
-    root->setParentItem(window.contentItem());
-    window.show();
     QList<double> frames;
     for (int run = 0; run < 6; ++run) {
         QMetaObject::invokeMethod(root, "show");
