@@ -297,7 +297,7 @@ void TstNetFetch::tricklingBodyEndsAtTheOverallDeadline()
 void TstNetFetch::damagedBodyIsAnError()
 {
     FakeHttpServer server;
-    server.on(QStringLiteral("/broken"), FakeResponse::text(QByteArray("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\xff\xff\xff\xffgarbage", 24),
+    server.on(QStringLiteral("/broken"), FakeResponse::text(QByteArray::fromHex("1f8b0800000000000003ffffffff") + "garbage",
                                                                "text/plain")
                                             .header("Content-Encoding", "gzip"));
     try {
