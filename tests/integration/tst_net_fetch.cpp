@@ -285,8 +285,8 @@ void TstNetFetch::oversizedBodiesAreCutOff()
 void TstNetFetch::tricklingBodyEndsAtTheOverallDeadline()
 {
     FakeHttpServer server;
-    server.on(QStringLiteral("/slow"), FakeResponse::streamed([] { return std::optional<QByteArray>("x"); }, 100ms,
-                                                              "text/plain"));
+    server.on(QStringLiteral("/slow"),
+              FakeResponse::streamed([] { return std::optional<QByteArray>("x"); }, 100ms, "text/plain"));
     const Outcome out = await(timedFetch(server.url(QStringLiteral("/slow"))));
     QCOMPARE(out.error, QStringLiteral("Download took too long"));
     QVERIFY2(out.elapsedMs >= 3000, QByteArray::number(out.elapsedMs));
@@ -297,12 +297,13 @@ void TstNetFetch::tricklingBodyEndsAtTheOverallDeadline()
 void TstNetFetch::damagedBodyIsAnError()
 {
     FakeHttpServer server;
-    server.on(QStringLiteral("/broken"), FakeResponse::text(QByteArray::fromHex("1f8b0800000000000003ffffffff") + "garbage",
-                                                               "text/plain")
-                                            .header("Content-Encoding", "gzip"));
+    server.on(QStringLiteral("/broken"),
+              FakeResponse::text(QByteArray::fromHex("1f8b0800000000000003ffffffff") + "garbage", "text/plain")
+                  .header("Content-Encoding", "gzip"));
     try {
         const PatientResponse r = await(fetchPatient(server.url(QStringLiteral("/broken"))));
-        QFAIL(qPrintable(QStringLiteral("damaged body handed on as %1 with %2 bytes").arg(r.status).arg(r.body.size())));
+        QFAIL(
+            qPrintable(QStringLiteral("damaged body handed on as %1 with %2 bytes").arg(r.status).arg(r.body.size())));
     } catch (const NetworkError &e) {
         QVERIFY2(e.message().startsWith(QStringLiteral("Download arrived damaged")), qPrintable(e.message()));
     }
