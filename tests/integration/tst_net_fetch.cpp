@@ -4,6 +4,7 @@
 #include "support/await.h"
 #include "support/fake_http_server.h"
 #include "support/fake_xtream.h"
+#include "support/slowdown.h"
 
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
@@ -16,17 +17,18 @@ using namespace std::chrono_literals;
 using test_support::await;
 using test_support::FakeHttpServer;
 using test_support::FakeResponse;
+using test_support::slow;
 
 namespace {
 
 PatientTimings scaled()
 {
     PatientTimings t;
-    t.slice = 20ms;
-    t.headSilence = 300ms;
-    t.headCap = 1800ms;
-    t.bodySilence = 450ms;
-    t.total = 3000ms;
+    t.slice = slow(20ms);
+    t.headSilence = slow(300ms);
+    t.headCap = slow(1800ms);
+    t.bodySilence = slow(450ms);
+    t.total = slow(3000ms);
     return t;
 }
 
@@ -34,7 +36,7 @@ PatientTimings scaled()
 FakeResponse streaming(int chunks)
 {
     FakeResponse r = FakeResponse::text(QByteArray(chunks * 10, 'x'));
-    r.trickle(10, 50ms);
+    r.trickle(10, slow(50ms));
     return r;
 }
 
@@ -96,14 +98,14 @@ void TstNetFetch::lateHeadIsTakenWhileAnotherStreams()
     FakeHttpServer server;
     // The late answer comes after 1 s ("100 s"), far past the 300 ms silence; the other
     // download sends a piece every 50 ms for 2 s and vouches for it.
-    server.on(QStringLiteral("/late"), FakeResponse::text("late body").after(1000ms));
+    server.on(QStringLiteral("/late"), FakeResponse::text("late body").after(slow(1000ms)));
     server.on(QStringLiteral("/busy"), streaming(40));
     auto busy = timedFetch(server.url(QStringLiteral("/busy")));
     const Outcome late = await(timedFetch(server.url(QStringLiteral("/late"))));
     QVERIFY2(late.response, qPrintable(late.error));
     QCOMPARE(late.response->status, 200);
     QCOMPARE(late.response->body, QByteArray("late body"));
-    QVERIFY(late.elapsedMs >= 1000);
+    QVERIFY(late.elapsedMs >= slow(1000ms).count());
     const Outcome other = await(std::move(busy));
     QVERIFY2(other.response, qPrintable(other.error));
     QCOMPARE(other.response->body.size(), 400);
@@ -118,14 +120,15 @@ void TstNetFetch::silentServerAloneGivesUp()
     QVERIFY(!out.response);
     QCOMPARE(out.error, QStringLiteral("No response from server"));
     // The silence rule, not the cap: after 300 ms of nothing, well before 1.8 s.
-    QVERIFY2(out.elapsedMs >= 300 && out.elapsedMs < 1800, QByteArray::number(out.elapsedMs));
+    QVERIFY2(out.elapsedMs >= slow(300ms).count() && out.elapsedMs < slow(1800ms).count(),
+             QByteArray::number(out.elapsedMs));
     QCOMPARE(server.requestCount(QStringLiteral("/hang")), 1);
 }
 
 void TstNetFetch::silentServerGivesUpAtTheCapWhileOthersStream()
 {
     PatientTimings t = scaled();
-    t.headCap = 900ms;
+    t.headCap = slow(900ms);
     PatientTimings::setCurrent(t);
     FakeHttpServer server;
     server.on(QStringLiteral("/hang"), FakeResponse::stalled());
@@ -133,7 +136,7 @@ void TstNetFetch::silentServerGivesUpAtTheCapWhileOthersStream()
     auto busy = timedFetch(server.url(QStringLiteral("/busy")));
     const Outcome out = await(timedFetch(server.url(QStringLiteral("/hang"))));
     QCOMPARE(out.error, QStringLiteral("No response from server"));
-    QVERIFY2(out.elapsedMs >= 900, QByteArray::number(out.elapsedMs));
+    QVERIFY2(out.elapsedMs >= slow(900ms).count(), QByteArray::number(out.elapsedMs));
     // The request was sent once and kept running across the slices.
     QCOMPARE(server.requestCount(QStringLiteral("/hang")), 1);
     QVERIFY(await(std::move(busy)).response);
@@ -142,16 +145,16 @@ void TstNetFetch::silentServerGivesUpAtTheCapWhileOthersStream()
 void TstNetFetch::bodyPausingBelowTheLimitCompletes()
 {
     PatientTimings t = scaled();
-    t.bodySilence = 600ms;
+    t.bodySilence = slow(600ms);
     PatientTimings::setCurrent(t);
     FakeHttpServer server;
     FakeResponse r = FakeResponse::text(QByteArray(64, 'a') + QByteArray(64, 'b'));
-    r.trickle(64, 350ms); // half, a pause of 350 ms, the other half
+    r.trickle(64, slow(350ms)); // half, a pause of 350 ms, the other half
     server.on(QStringLiteral("/pause"), r);
     const Outcome out = await(timedFetch(server.url(QStringLiteral("/pause"))));
     QVERIFY2(out.response, qPrintable(out.error));
     QCOMPARE(out.response->body, QByteArray(64, 'a') + QByteArray(64, 'b'));
-    QVERIFY(out.elapsedMs >= 350);
+    QVERIFY(out.elapsedMs >= slow(350ms).count());
 }
 
 void TstNetFetch::stalledBodyFailsAndClosesTheClient_data()
@@ -171,7 +174,7 @@ void TstNetFetch::stalledBodyFailsAndClosesTheClient()
     server.on(QStringLiteral("/stall"), r);
     const Outcome out = await(timedFetch(server.url(QStringLiteral("/stall")), sharedManager ? &nam : nullptr));
     QCOMPARE(out.error, QStringLiteral("Download stalled"));
-    QVERIFY2(out.elapsedMs >= 450, QByteArray::number(out.elapsedMs));
+    QVERIFY2(out.elapsedMs >= slow(450ms).count(), QByteArray::number(out.elapsedMs));
     // The server left the connection open; only the client giving up closes it.
     QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 2000);
 }
@@ -286,10 +289,10 @@ void TstNetFetch::tricklingBodyEndsAtTheOverallDeadline()
 {
     FakeHttpServer server;
     server.on(QStringLiteral("/slow"),
-              FakeResponse::streamed([] { return std::optional<QByteArray>("x"); }, 100ms, "text/plain"));
+              FakeResponse::streamed([] { return std::optional<QByteArray>("x"); }, slow(100ms), "text/plain"));
     const Outcome out = await(timedFetch(server.url(QStringLiteral("/slow"))));
     QCOMPARE(out.error, QStringLiteral("Download took too long"));
-    QVERIFY2(out.elapsedMs >= 3000, QByteArray::number(out.elapsedMs));
+    QVERIFY2(out.elapsedMs >= slow(3000ms).count(), QByteArray::number(out.elapsedMs));
     QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 5000);
 }
 

@@ -4,6 +4,7 @@
 #include "services/panel_api.h"
 #include "support/await.h"
 #include "support/fake_panel.h"
+#include "support/slowdown.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -83,7 +84,7 @@ void TstPanelApi::timeOutCoversTheWholeExchange()
     // must still end the call. 8 s scaled by 1/40 is 200 ms; the body would take 3 s.
     FakePanel panel;
     panel.onApi(QStringLiteral("domain.php"), FakeResponse::json(QByteArray(300, ' ') + "{}").trickle(1, 10ms));
-    const auto answer = await(api(panel, 1.0 / 40).get(QStringLiteral("domain.php"), {}, 8s));
+    const auto answer = await(api(panel, test_support::kSlowdown / 40.0).get(QStringLiteral("domain.php"), {}, 8s));
     QVERIFY(!answer);
     QCOMPARE(panel.apiCount(QStringLiteral("domain.php")), 1);
 }

@@ -4,6 +4,7 @@
 #include "support/await.h"
 #include "support/fake_panel.h"
 #include "support/playlist_fixtures.h"
+#include "support/slowdown.h"
 #include "support/temp_store.h"
 
 #include <QNetworkAccessManager>
@@ -60,8 +61,8 @@ void TstPanelDomains::init()
     m_store = std::make_unique<TempStore>();
     m_panel = std::make_unique<FakePanel>();
     // Time-outs at 1/40: a dropped answer fails fast.
-    m_service = std::make_unique<PanelService>(
-        PanelService::Options{m_panel->baseUrl(), &m_store->db(), &m_nam, TestTls::clientConfiguration(), 1.0 / 40});
+    m_service = std::make_unique<PanelService>(PanelService::Options{
+        m_panel->baseUrl(), &m_store->db(), &m_nam, TestTls::clientConfiguration(), test_support::kSlowdown / 40.0});
 }
 
 void TstPanelDomains::cleanup()

@@ -2,6 +2,7 @@
 #include "services/panel_service.h"
 #include "support/await.h"
 #include "support/fake_panel.h"
+#include "support/slowdown.h"
 #include "support/temp_store.h"
 
 #include <QElapsedTimer>
@@ -45,7 +46,7 @@ void TstPanelPerson::init()
     m_panel = std::make_unique<FakePanel>();
     // Time-outs at 1/20: the 10 s limit becomes half a second.
     m_service = std::make_unique<PanelService>(PanelService::Options{
-        m_panel->baseUrl(), &m_store->db(), &m_nam, TestTls::clientConfiguration(), 1.0 / 20});
+        m_panel->baseUrl(), &m_store->db(), &m_nam, TestTls::clientConfiguration(), test_support::kSlowdown / 20.0});
 }
 
 void TstPanelPerson::cleanup()
@@ -116,12 +117,10 @@ void TstPanelPerson::wrongTypesAndUnsafePhotos_data()
         << QByteArray(R"({"found":true,"name":{"x":1},"photo":["https://a.test/p.jpg"],"birthday":1974,
             "credits":{"title":"not a list"}})")
         << QString() << QString() << QStringLiteral("1974") << 0;
-    QTest::newRow("local file photo")
-        << QByteArray(R"({"found":true,"name":"A","photo":"file:///etc/passwd"})") << QStringLiteral("A") << QString()
-        << QString() << 0;
-    QTest::newRow("script photo")
-        << QByteArray("{\"found\":true,\"name\":\"A\",\"photo\":\"javascript:alert(1)\"}") << QStringLiteral("A")
-        << QString() << QString() << 0;
+    QTest::newRow("local file photo") << QByteArray(R"({"found":true,"name":"A","photo":"file:///etc/passwd"})")
+                                      << QStringLiteral("A") << QString() << QString() << 0;
+    QTest::newRow("script photo") << QByteArray("{\"found\":true,\"name\":\"A\",\"photo\":\"javascript:alert(1)\"}")
+                                  << QStringLiteral("A") << QString() << QString() << 0;
     QTest::newRow("http photo") << QByteArray(R"({"found":true,"name":" A ","photo":" http://a.test/p.png "})")
                                 << QStringLiteral("A") << QStringLiteral("http://a.test/p.png") << QString() << 0;
     QTest::newRow("credit years")

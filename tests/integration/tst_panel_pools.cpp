@@ -7,6 +7,7 @@
 #include "support/fake_panel.h"
 #include "support/fake_xtream.h"
 #include "support/pending.h"
+#include "support/slowdown.h"
 #include "support/temp_store.h"
 
 #include <QNetworkAccessManager>
@@ -164,7 +165,7 @@ void TstPanelPools::resolveWithoutNetwork()
         makeService(test_support::closedOrigin(Scheme::Https));
     } else {
         // 8 s scaled down to 200 ms: a stalled panel is a time-out, not a wait.
-        makeService(m_panel->baseUrl(), 1.0 / 40);
+        makeService(m_panel->baseUrl(), test_support::kSlowdown / 40.0);
         m_panel->onApi(kResolve,
                        failure == QLatin1String("stalled") ? FakeResponse::stalled() : FakeResponse::dropped());
     }
@@ -273,7 +274,7 @@ void TstPanelPools::selectionWithoutWinnerKeepsActive()
     failing.on(kXtreamApiPath, FakeResponse::json(R"({"user_info":{"auth":1}})", 500));
     FakeHttpServer hanging;
     hanging.on(kXtreamApiPath, FakeResponse::stalled());
-    makeService(m_panel->baseUrl(), 1.0 / 30); // a probe's 6 s become 200 ms
+    makeService(m_panel->baseUrl(), test_support::kSlowdown / 30.0); // a probe's 6 s become 200 ms
     set(StoreKeys::poolPrefix + kCode, QStringList{wrongAccount.origin(), broken.origin(), failing.origin(),
                                                    hanging.origin(), test_support::closedOrigin()}
                                            .join(QLatin1Char('\n')));
