@@ -51,6 +51,18 @@ Item {
             compare(box.y, data.y)
         }
 
+        // A screen's footer strip stays clear: the window moves up by the strip, not over it.
+        function test_keepsClearOfABottomStrip() {
+            const host = createTemporaryObject(pipHost, root, { width: 1280, height: 800 })
+            const box = findChild(host.pip, "pipContainer")
+            tryCompare(box, "y", 551)
+            host.pip.bottomClearance = 64
+            tryCompare(box, "y", 551 - 64)
+            verify(box.y + box.height <= 800 - 64)
+            host.pip.bottomClearance = 0
+            tryCompare(box, "y", 551)
+        }
+
         function test_takesNoSpaceWithoutAChannel() {
             const host = createTemporaryObject(pipHost, root, { width: 1280, height: 800 })
             AppState.pipModeProvider = true

@@ -79,7 +79,10 @@ TvFocusable {
                 id: name
                 objectName: "rowName"
                 anchors.verticalCenter: parent.verticalCenter
-                width: Math.min(implicitWidth, parent.width - (heart.visible ? 26 : 0) - (catchup.visible ? 26 : 0))
+                // The natural width comes from a separate measurement: an elided Text's own
+                // implicitWidth follows its width, which made this a binding loop.
+                width: Math.min(Math.ceil(nameMetrics.advanceWidth) + 1,
+                                parent.width - (heart.visible ? 26 : 0) - (catchup.visible ? 26 : 0))
                 text: row.displayName
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
@@ -88,6 +91,11 @@ TvFocusable {
                 font.pixelSize: 16
                 font.weight: row.playing ? Font.Bold : Font.Medium
                 color: row.playing ? Theme.accent : Theme.textPrimary
+                TextMetrics {
+                    id: nameMetrics
+                    text: row.displayName
+                    font: name.font
+                }
             }
             Text {
                 id: heart

@@ -10,6 +10,9 @@ FocusScope {
     readonly property alias screenState: liveState
     readonly property Item currentView: views.currentItem
     readonly property bool multiview: AppState.multiviewProvider > 0
+    // The shell keeps the mini player above the guide's footer and closes it for the multi-view.
+    readonly property real miniPlayerClearance: liveState.showGuide && liveState.inCategory ? 64 : 0
+    readonly property bool closesMiniPlayer: multiview
 
     LiveTvScreenState {
         id: liveState

@@ -14,6 +14,8 @@ Item {
     readonly property alias pipState: pipState
     readonly property alias window: window
     readonly property bool shown: pipState.shown
+    // A strip at the bottom the window stays out of (a screen's footer buttons).
+    property real bottomClearance: 0
 
     // Closes the mini player and stops playback (also the shell's back handling).
     function closeMiniPlayer() { pipState.closeMiniPlayer() }
@@ -21,7 +23,7 @@ Item {
     PipPlayerState {
         id: pipState
         areaWidth: pip.width
-        areaHeight: pip.height
+        areaHeight: Math.max(0, pip.height - pip.bottomClearance)
         onOpenFullRequested: (channel, isVod, zapList, queue) => pip.openFullRequested(channel, isVod, zapList, queue)
     }
 

@@ -218,10 +218,22 @@ FocusScope {
     }
 
     // The mini player floats above the tabs and the rail.
+    // A screen may keep a strip at its bottom clear of the mini player (`miniPlayerClearance`),
+    // or close it while it plays channels of its own (`closesMiniPlayer`: the multi-view).
+    readonly property bool screenClosesMiniPlayer: !!(currentScreen && currentScreen.closesMiniPlayer)
+    onScreenClosesMiniPlayerChanged: {
+        if (screenClosesMiniPlayer && miniPlayerShown) {
+            miniPlayer.closeMiniPlayer()
+            closeMiniPlayerRequested()
+        }
+    }
+
     PipPlayer {
         id: miniPlayer
         objectName: "miniPlayer"
         anchors.fill: parent
+        bottomClearance: shell.currentScreen && shell.currentScreen.miniPlayerClearance
+                         ? shell.currentScreen.miniPlayerClearance : 0
         visible: !shell.blocked
         onOpenFullRequested: (channel, isVod, zapList, queue) => shell.openPlayerRequested(channel, isVod, zapList, queue)
     }
