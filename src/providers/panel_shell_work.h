@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 
+class AppState;
 class PanelService;
 class PlaylistsNotifier;
 
@@ -12,6 +13,10 @@ class PlaylistsNotifier;
 // PanelService::movedPlaylist) and stores it in its place. A playlist that cannot be stored is
 // logged and left as it was; the start goes on.
 QCoro::Task<void> applyPanelDomainMoves(PanelService *panel, PlaylistsNotifier *playlists);
+
+// The same over the shared state's playlists; when the active playlist moved, the shared state
+// gets its moved form too (its channels are not reloaded: playback rewrites moved addresses).
+QCoro::Task<void> applyPanelDomainMoves(PanelService *panel, AppState *state);
 
 // Asks the panel about the hosts of the stored playlists without waiting for the answers;
 // failures are logged.
