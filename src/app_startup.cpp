@@ -91,7 +91,7 @@ void openForcedRoute(QObject &root)
     if (!route.startsWith(QLatin1Char('/')))
         return;
     QTimer::singleShot(600, &root, [root = &root, route] {
-        QMetaObject::invokeMethod(root, "push", Q_ARG(QVariant, QVariant(route)));
+        QMetaObject::invokeMethod(root, "push", Q_ARG(QVariant, QVariant(route)), Q_ARG(QVariant, QVariant()));
     });
 }
 

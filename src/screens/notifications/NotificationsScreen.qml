@@ -143,8 +143,8 @@ FocusScope {
                         id: lead
                         x: 14
                         anchors.verticalCenter: parent.verticalCenter
-                        width: entry.modelData.imageUrl !== "" ? 72 : 40
-                        height: entry.modelData.imageUrl !== "" ? 44 : 40
+                        width: 72
+                        height: 44
                         NetImage {
                             visible: entry.modelData.imageUrl !== ""
                             anchors.fill: parent

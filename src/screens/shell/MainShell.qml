@@ -49,10 +49,10 @@ FocusScope {
     readonly property bool isTopPage: !shell.StackView.view || shell.StackView.status === StackView.Active
 
     // Shows the waiting popups one after another, each marked read when its dialog closes; only
-    // while the shell is the page on top and nothing covers it. Popups that arrive meanwhile
+    // while the shell is the page on top and nothing covers it (nor the blocked page replaces it). Popups that arrive meanwhile
     // wait for the next heartbeat (or the end of the ad).
     function drainPopups() {
-        if (drainingPopups || launchAdShown || PanelFeed.waitingPopups === 0 || !isTopPage)
+        if (drainingPopups || launchAdShown || blocked || PanelFeed.waitingPopups === 0 || !isTopPage)
             return
         drainingPopups = true
         showNextPopup()

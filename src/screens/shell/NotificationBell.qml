@@ -9,7 +9,8 @@ TvFocusable {
     id: bell
     objectName: "notificationBell"
 
-    readonly property int unread: AppState.unreadCountProvider
+    // The unread notifications of the shared inbox.
+    property int unread: AppState.unreadCountProvider
 
     width: 44
     height: 44
