@@ -3,7 +3,6 @@
 #include "providers/app_provider.h"
 #include "providers/playlists_notifier.h"
 #include "services/panel_service.h"
-#include "utils/detached.h"
 #include "utils/log.h"
 
 #include <QPointer>
@@ -45,9 +44,4 @@ QCoro::Task<void> applyPanelDomainMoves(PanelService *panel, PlaylistsNotifier *
 QCoro::Task<void> applyPanelDomainMoves(PanelService *panel, AppState *state)
 {
     co_await applyMoves(panel, state->playlistsProvider(), QPointer<AppState>(state));
-}
-
-void startPanelDomainSync(PanelService &panel, const PlaylistsNotifier &playlists)
-{
-    runDetached(panel.syncDomains(playlists.playlists()), lcPanel(), "domain sync");
 }

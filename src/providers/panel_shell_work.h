@@ -17,7 +17,3 @@ QCoro::Task<void> applyPanelDomainMoves(PanelService *panel, PlaylistsNotifier *
 // The same over the shared state's playlists; when the active playlist moved, the shared state
 // gets its moved form too (its channels are not reloaded: playback rewrites moved addresses).
 QCoro::Task<void> applyPanelDomainMoves(PanelService *panel, AppState *state);
-
-// Asks the panel about the hosts of the stored playlists without waiting for the answers;
-// failures are logged.
-void startPanelDomainSync(PanelService &panel, const PlaylistsNotifier &playlists);

@@ -54,6 +54,7 @@ private slots:
     void storedAnnouncementShowsBeforeTheFirstBeat();
     void answerReachesTheSharedStateAndTheShell();
     void activePlaylistFollowsADomainMove();
+    void domainSyncMovesTheActivePlaylist();
     void failedBeatKeepsWhatIsShown();
     void closingAndDeletingNotifications();
     void stalledPanelNeverHoldsUpTheStart();
@@ -173,6 +174,22 @@ void TstPanelFeed::activePlaylistFollowsADomainMove()
     QCOMPARE(stored.size(), 2);
     QCOMPARE(stored.at(0).xtreamHost, u"http://line.new.tv:8080"_s);
     QCOMPARE(stored.at(1), other);
+}
+
+void TstPanelFeed::domainSyncMovesTheActivePlaylist()
+{
+    const Playlist active = xtreamAccount(u"p1"_s, u"Hat"_s, u"http://line.old.tv:8080"_s);
+    await(m_store->db().savePlaylist(active));
+    m_panel->onApi(u"domain.php"_s, FakeResponse::json(R"({"code":"GOLD","moved_from":"old.tv","domain":"new.tv"})"));
+    // The heartbeat never answers: the move comes from the domain sync alone.
+    m_panel->onApi(kBeat, FakeResponse::stalled());
+    makeFeed();
+    m_state->setActivePlaylist(active);
+    QObject shell;
+    m_feed->start(&shell);
+    QTRY_COMPARE_WITH_TIMEOUT(m_state->activePlaylist()->xtreamHost, u"http://line.new.tv:8080"_s, 20000);
+    QCOMPARE(m_state->playlistsProvider()->playlists().first().xtreamHost, u"http://line.new.tv:8080"_s);
+    QCOMPARE(m_panel->apiRequests(u"domain.php"_s).first().queryValue(u"host"_s), u"line.old.tv"_s);
 }
 
 void TstPanelFeed::failedBeatKeepsWhatIsShown()
