@@ -4,6 +4,7 @@
 #include "l10n/i18n.h"
 #include "l10n/locale_notifier.h"
 #include "providers/app_provider.h"
+#include "providers/panel_feed.h"
 #include "providers/panel_shell_work.h"
 #include "providers/playlists_notifier.h"
 #include "screens/shell/main_shell_state.h"
@@ -55,20 +56,21 @@ std::optional<QSize> forcedWindowSize()
 }
 
 // The shell restores the active playlist into the shared state and loads its channels there;
-// the panel client rewrites moved playlists first and asks about their domains afterwards.
+// the panel client rewrites moved playlists first and asks about their domains afterwards; the
+// heartbeat feeds the shared state from then on.
 void connectShellToState()
 {
     MainShellState::Hooks &h = MainShellState::hooks();
     h.applyDomainMoves = [] {
-        return applyPanelDomainMoves(&PanelService::instance(), AppState::instance().playlistsProvider());
+        return applyPanelDomainMoves(&PanelService::instance(), &AppState::instance());
     };
     h.activePlaylist = [] { return AppState::instance().activePlaylist(); };
     h.setActivePlaylist = [](const Playlist &playlist) { AppState::instance().setActivePlaylist(playlist); };
     h.channelsLoaded = [] { return AppState::instance().channelsProvider()->hasData(); };
     h.loadChannels = [](const Playlist &playlist) { AppState::instance().channelsProvider()->startLoading(playlist); };
-    h.startPanelWork = [](MainShellState *) {
-        startPanelDomainSync(PanelService::instance(), *AppState::instance().playlistsProvider());
-    };
+    // Domain sync (then the moves again), the first heartbeat and the one every minute; none
+    // of it is waited for, so a stalled panel never holds up the start.
+    h.startPanelWork = [](MainShellState *shell) { PanelFeed::instance().start(shell); };
 }
 
 // A deleted playlist's pool binding is released at the panel client, which also names the
@@ -89,7 +91,7 @@ void openForcedRoute(QObject &root)
     if (!route.startsWith(QLatin1Char('/')))
         return;
     QTimer::singleShot(600, &root, [root = &root, route] {
-        QMetaObject::invokeMethod(root, "push", Q_ARG(QVariant, QVariant(route)));
+        QMetaObject::invokeMethod(root, "push", Q_ARG(QVariant, QVariant(route)), Q_ARG(QVariant, QVariant()));
     });
 }
 

@@ -20,6 +20,7 @@ ApplicationWindow {
         "/person": personPage,
         "/playlists": playlistsPage,
         "/vpn": vpnPage,
+        "/notifications": notificationsPage,
         "/player": playerPage
     })
 
@@ -87,6 +88,15 @@ ApplicationWindow {
     // Catalogue items chosen anywhere open their pages here (player, detail page).
     ContentRoutes { navigator: navigator }
 
+    // The notification bell opens the inbox.
+    Connections {
+        target: PanelFeed
+        function onInboxRequested() { app.push("/notifications") }
+    }
+
+    // SnackBar.show(text) from any page.
+    SnackBarHost {}
+
     Component {
         id: shellPage
         MainShell {
@@ -131,6 +141,12 @@ ApplicationWindow {
     Component {
         id: playerPage
         PlayerScreen {}
+    }
+    Component {
+        id: notificationsPage
+        NotificationsScreen {
+            onCloseRequested: if (navigator.depth > 1) navigator.pop()
+        }
     }
     Component {
         id: playlistsPage

@@ -3,6 +3,7 @@
 #include "l10n/locale_notifier.h"
 #include "providers/derived_lists.h"
 #include "services/database_service.h"
+#include "services/panel_service.h"
 
 namespace {
 
@@ -38,8 +39,15 @@ AppState::~AppState() = default;
 
 AppState &AppState::instance()
 {
-    static auto *state =
-        new AppState(Dependencies{&DatabaseService::instance(), &LocaleNotifier::instance(), {}, {}, {}});
+    static auto *state = [] {
+        auto *s = new AppState(Dependencies{&DatabaseService::instance(),
+                                            &LocaleNotifier::instance(),
+                                            {},
+                                            [] { return PanelService::instance().blocked(); },
+                                            [] { return PanelService::instance().announcement(); }});
+        s->setInboxSource([] { return PanelService::instance().inbox(); });
+        return s;
+    }();
     return *state;
 }
 
@@ -256,6 +264,35 @@ void AppState::setBlocked(bool on)
         return;
     m_blocked = on;
     emit blockedProviderChanged();
+}
+
+const QList<PanelNotification> &AppState::inbox()
+{
+    if (!m_inbox)
+        m_inbox = m_inboxSource ? m_inboxSource() : QList<PanelNotification>();
+    return *m_inbox;
+}
+
+void AppState::setInbox(QList<PanelNotification> list)
+{
+    if (m_inbox == list)
+        return;
+    m_inbox = std::move(list);
+    emit inboxProviderChanged();
+}
+
+QVariantList AppState::inboxList()
+{
+    QVariantList out;
+    for (const PanelNotification &n : inbox())
+        out.append(n.toMap());
+    return out;
+}
+
+int AppState::unreadCount()
+{
+    const QList<PanelNotification> &list = inbox();
+    return static_cast<int>(std::count_if(list.cbegin(), list.cend(), [](const PanelNotification &n) { return !n.read; }));
 }
 
 QString AppState::announcement()

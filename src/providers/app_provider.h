@@ -7,6 +7,7 @@
 #include "providers/channels_notifier.h"
 #include "providers/playlists_notifier.h"
 #include "services/epg_service.h"
+#include "services/panel_notification.h"
 #include "services/search_index.h"
 
 #include <QObject>
@@ -48,6 +49,8 @@ class AppState : public QObject
     Q_PROPERTY(bool blockedProvider READ blocked WRITE setBlocked NOTIFY blockedProviderChanged FINAL)
     Q_PROPERTY(
         QString announcementProvider READ announcement WRITE setAnnouncement NOTIFY announcementProviderChanged FINAL)
+    Q_PROPERTY(QVariantList inboxProvider READ inboxList NOTIFY inboxProviderChanged FINAL)
+    Q_PROPERTY(int unreadCountProvider READ unreadCount NOTIFY inboxProviderChanged FINAL)
     Q_PROPERTY(EpgService *epgServiceProvider READ epgServiceProvider CONSTANT FINAL)
     Q_PROPERTY(ChannelListModel *favoritesProvider READ favoritesProvider CONSTANT FINAL)
     Q_PROPERTY(ChannelListModel *watchHistoryProvider READ watchHistoryProvider CONSTANT FINAL)
@@ -63,7 +66,8 @@ public:
         LocaleNotifier *locale = nullptr;
         // Empty: the real sources.
         ChannelSource channelSource;
-        // The panel client's values at first use; empty: not blocked, no announcement.
+        // The panel client's values at first use; empty: not blocked, no announcement. The
+        // process-wide state reads the panel client's (the announcement stored last time).
         std::function<bool()> blocked;
         std::function<QString()> announcement;
     };
@@ -125,6 +129,15 @@ public:
     QString announcement();
     void setAnnouncement(const QString &text);
 
+    // The stored notifications, newest first, as the panel client last handed them over.
+    const QList<PanelNotification> &inbox();
+    void setInbox(QList<PanelNotification> list);
+    [[nodiscard]] QVariantList inboxList();
+    [[nodiscard]] int unreadCount();
+    // Where the inbox comes from at first read (the process-wide state: the panel client's
+    // stored inbox); empty: no notifications.
+    void setInboxSource(std::function<QList<PanelNotification>()> source) { m_inboxSource = std::move(source); }
+
     ChannelListModel *favoritesProvider();
     ChannelListModel *watchHistoryProvider();
     ChannelListModel *filteredChannelsProvider();
@@ -149,6 +162,7 @@ signals:
     void smartRecsProviderChanged();
     void blockedProviderChanged();
     void announcementProviderChanged();
+    void inboxProviderChanged();
 
 private:
     void channelsChanged();
@@ -182,6 +196,8 @@ private:
     std::optional<bool> m_smartRecs;
     std::optional<bool> m_blocked;
     std::optional<QString> m_announcement;
+    std::optional<QList<PanelNotification>> m_inbox;
+    std::function<QList<PanelNotification>()> m_inboxSource;
 
     ChannelListModel *m_favorites = nullptr;
     ChannelListModel *m_watchHistory = nullptr;

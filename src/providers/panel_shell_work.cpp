@@ -1,15 +1,18 @@
 #include "providers/panel_shell_work.h"
 
+#include "providers/app_provider.h"
 #include "providers/playlists_notifier.h"
 #include "services/panel_service.h"
-#include "utils/detached.h"
 #include "utils/log.h"
 
 #include <QPointer>
 
 #include <exception>
 
-QCoro::Task<void> applyPanelDomainMoves(PanelService *panel, PlaylistsNotifier *playlists)
+namespace {
+
+// `state`, when given, gets the moved form of its active playlist.
+QCoro::Task<void> applyMoves(PanelService *panel, PlaylistsNotifier *playlists, QPointer<AppState> state)
 {
     QPointer<PanelService> panelAlive(panel);
     QPointer<PlaylistsNotifier> playlistsAlive(playlists);
@@ -23,13 +26,22 @@ QCoro::Task<void> applyPanelDomainMoves(PanelService *panel, PlaylistsNotifier *
         try {
             auto save = playlists->replace(*moved);
             co_await std::move(save);
+            if (state && state->activePlaylist() && state->activePlaylist()->id == moved->id)
+                state->setActivePlaylist(*moved);
         } catch (const std::exception &e) {
             qCWarning(lcPanel) << "a moved playlist could not be stored:" << e.what();
         }
     }
 }
 
-void startPanelDomainSync(PanelService &panel, const PlaylistsNotifier &playlists)
+} // namespace
+
+QCoro::Task<void> applyPanelDomainMoves(PanelService *panel, PlaylistsNotifier *playlists)
 {
-    runDetached(panel.syncDomains(playlists.playlists()), lcPanel(), "domain sync");
+    co_await applyMoves(panel, playlists, nullptr);
+}
+
+QCoro::Task<void> applyPanelDomainMoves(PanelService *panel, AppState *state)
+{
+    co_await applyMoves(panel, state->playlistsProvider(), QPointer<AppState>(state));
 }

@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 
+class AppState;
 class PanelService;
 class PlaylistsNotifier;
 
@@ -13,6 +14,6 @@ class PlaylistsNotifier;
 // logged and left as it was; the start goes on.
 QCoro::Task<void> applyPanelDomainMoves(PanelService *panel, PlaylistsNotifier *playlists);
 
-// Asks the panel about the hosts of the stored playlists without waiting for the answers;
-// failures are logged.
-void startPanelDomainSync(PanelService &panel, const PlaylistsNotifier &playlists);
+// The same over the shared state's playlists; when the active playlist moved, the shared state
+// gets its moved form too (its channels are not reloaded: playback rewrites moved addresses).
+QCoro::Task<void> applyPanelDomainMoves(PanelService *panel, AppState *state);

@@ -52,6 +52,14 @@ QCoro::Task<std::optional<HttpAnswer>> PanelApi::post(const QString &file, const
                         QJsonDocument(body).toJson(QJsonDocument::Compact), scaled(timeout));
 }
 
+QCoro::Task<std::optional<HttpAnswer>> PanelApi::postJson(const QString &file, const QByteArray &json,
+                                                          std::chrono::milliseconds timeout)
+{
+    QNetworkRequest req = request(endpoint(file));
+    req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    return httpExchange(m_config.network, req, QByteArrayLiteral("POST"), json, scaled(timeout));
+}
+
 QJsonDocument PanelApi::require(const std::optional<HttpAnswer> &answer)
 {
     if (!answer)

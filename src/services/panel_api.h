@@ -40,6 +40,9 @@ public:
                                                std::chrono::milliseconds timeout);
     QCoro::Task<std::optional<HttpAnswer>> post(const QString &file, const QJsonObject &body,
                                                 std::chrono::milliseconds timeout);
+    // The same with a body already encoded (for bodies whose key order matters).
+    QCoro::Task<std::optional<HttpAnswer>> postJson(const QString &file, const QByteArray &json,
+                                                    std::chrono::milliseconds timeout);
 
     // For calls whose result the caller needs: the JSON of a 200 answer, else PanelNetworkError
     // (no answer) or PanelHttpError ("Panel 503").

@@ -3,12 +3,14 @@
 #include "models/panel_models.h"
 #include "models/playlist.h"
 #include "services/panel_api.h"
+#include "services/panel_notification.h"
 #include "services/xtream_pools.h"
 #include "utils/ordered_string_map.h"
 
 #include <QCoroTask>
 #include <QFuture>
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QObject>
@@ -33,7 +35,7 @@ class QNetworkAccessManager;
 // The implementation is split by concern: panel_service.cpp (construction, identity),
 // panel_device.cpp (device facts and the television rule), panel_pools.cpp (codes, pools,
 // selection, failover), panel_domains.cpp (address rewriting, domain moves), panel_people.cpp
-// (cast and crew information).
+// (cast and crew information), panel_feed.cpp (heartbeat, notifications inbox, web revision).
 class PanelService : public QObject, public XtreamPools
 {
     Q_OBJECT
@@ -108,6 +110,32 @@ public:
     // Asks the panel about every playlist host not asked yet in this process; never fails.
     QCoro::Task<void> syncDomains(QList<Playlist> playlists);
 
+    // --- heartbeat and notifications ---
+    // Reports the device (and, for pool-bound playlists, the account and what plays) and
+    // applies the answer in order: announcement, blocked, stored announcement, notifications,
+    // ads, pool information, web revision. Throws PanelNetworkError / PanelHttpError before
+    // anything is applied; a malformed step throws there and keeps the steps before it.
+    QCoro::Task<void> heartbeat(std::optional<QString> host, std::optional<QString> playlistId,
+                                std::optional<QString> username, std::optional<QString> watching);
+    [[nodiscard]] bool blocked() const { return m_blocked; }
+    [[nodiscard]] qint64 webRev() const { return m_webRev; }
+    // The stored notifications, newest first (at most kInboxLimit).
+    [[nodiscard]] QList<PanelNotification> inbox() const;
+    // Notifications received since the last call, in arrival order.
+    QList<PanelNotification> takePendingNotifications();
+    // Local inbox first, then the panel (best-effort); never fails.
+    QCoro::Task<void> markNotificationsRead(QList<qint64> ids);
+    // Drops the ids from the pending list and the inbox (and reports them read); never fails.
+    QCoro::Task<void> deleteNotifications(QList<qint64> ids);
+    [[nodiscard]] bool webPlaylistsChanged() const;
+    [[nodiscard]] qint64 syncedWebRev() const;
+    QCoro::Task<void> setSyncedWebRev(qint64 rev);
+    // Where the "ads" value of a heartbeat answer goes (the ad cache); not waited for.
+    void setAdsHandler(std::function<void(const QJsonValue &)> handler) { m_adsHandler = std::move(handler); }
+
+    static constexpr int kInboxLimit = 50;
+    static constexpr auto kAppVersion = "1.0.0";
+
     // --- people ---
     // What the panel knows about an actor (or, with `director`, a director); none when it does
     // not know the person, does not answer within 10 s, or answers anything but "found": true.
@@ -139,6 +167,8 @@ private:
     QCoro::Task<bool> probe(QString server, QString username, QString password);
     QCoro::Task<void> runFailover(QString playlistId, std::shared_ptr<QPromise<Result>> promise);
     QCoro::Task<Result> failoverSelection(QString playlistId);
+    QCoro::Task<void> ingestNotifications(QJsonArray list);
+    QCoro::Task<void> writeInbox(QList<PanelNotification> list);
 
     Options m_options;
     DatabaseService &m_store;
@@ -152,4 +182,8 @@ private:
     QString m_platform;
     QString m_announcement;
     QSet<QString> m_queriedHosts;
+    bool m_blocked = false;
+    qint64 m_webRev = 0;
+    QList<PanelNotification> m_pending;
+    std::function<void(const QJsonValue &)> m_adsHandler;
 };

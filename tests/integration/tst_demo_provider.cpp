@@ -127,6 +127,7 @@ private slots:
     void stalledServerSendsHalfAndGoesSilent();
     void panelAnswersWhatThePlayerReads();
     void pairingAddsWebPlaylistsWithANewRevision();
+    void feedSwitchesShapeTheHeartbeat();
 
 private:
     QByteArray get(const QUrl &url, int *status = nullptr);
@@ -671,6 +672,48 @@ void TstDemoProvider::pairingAddsWebPlaylistsWithANewRevision()
     QCOMPARE(added.value(QStringLiteral("host")).toString(), QStringLiteral("DEMO"));
     QCOMPARE(added.value(QStringLiteral("username")).toString(), QStringLiteral("demo"));
     QVERIFY(added.value(QStringLiteral("id")).isDouble());
+}
+
+void TstDemoProvider::feedSwitchesShapeTheHeartbeat()
+{
+    const auto feed = [this](const QString &query) {
+        int status = 0;
+        get(QUrl(m_provider->panelOrigin() + QStringLiteral("/demo/feed?") + query), &status);
+        return status;
+    };
+    const auto beat = [this] {
+        await(m_panel->heartbeat(std::nullopt, std::nullopt, QString(), QString()));
+        QList<qint64> ids;
+        for (const PanelNotification &n : m_panel->takePendingNotifications())
+            ids.append(n.id);
+        return ids;
+    };
+
+    // A null announcement, a blocked device, a bad element between good ones, a revision.
+    QCOMPARE(feed(QStringLiteral("announcement=null&blocked=true&notifications=malformed&web_rev=7")), 200);
+    QCOMPARE(beat(), (QList<qint64>{101, 103}));
+    QCOMPARE(m_panel->announcement(), QString());
+    QVERIFY(m_panel->blocked());
+    QCOMPARE(m_panel->webRev(), qint64(7));
+
+    // Missing keys: unblocked, the revision kept; duplicates queue the one new id once.
+    QCOMPARE(feed(QStringLiteral("announcement=missing&blocked=missing&notifications=duplicates&web_rev=missing")), 200);
+    QCOMPARE(beat(), QList<qint64>{102});
+    QVERIFY(!m_panel->blocked());
+    QCOMPARE(m_panel->webRev(), qint64(7));
+
+    // A fresh popup whose picture is its link.
+    QCOMPARE(feed(QStringLiteral("announcement=Bak%C4%B1m&add=popup&image=1&link=image")), 200);
+    const QList<qint64> fresh = beat();
+    QCOMPARE(fresh.size(), 1);
+    const PanelNotification n = m_panel->inbox().first();
+    QCOMPARE(n.id, fresh.first());
+    QVERIFY(n.linkOnImage);
+    QVERIFY(n.imageUrl.startsWith(m_provider->panelOrigin()));
+    QCOMPARE(m_panel->announcement(), QStringLiteral("Bakım"));
+
+    QCOMPARE(feed(QStringLiteral("notifications=sometimes")), 400);
+    QCOMPARE(feed(QStringLiteral("announcement=Demo&blocked=false&notifications=default&web_rev=auto")), 200);
 }
 
 QTEST_MAIN(TstDemoProvider)

@@ -24,6 +24,8 @@ public slots:
     {
         qputenv("XDG_DATA_HOME", m_home.filePath(QStringLiteral("data")).toUtf8());
         qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config")).toUtf8());
+        // Panel calls a screen makes (notifications read, …) stay on this machine: a closed port.
+        qputenv("ZENVIO_DEMO_PANEL", "http://127.0.0.1:9");
         test_support::await(DatabaseService::instance().init());
     }
 

@@ -217,7 +217,121 @@ bool DemoPanel::addWebPlaylist(const QString &deviceId, const QString &kind)
     return true;
 }
 
+QJsonObject DemoPanel::extraNotification(int id, bool popup, bool image, const QString &link) const
+{
+    const QString created = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+    QJsonObject n{{QStringLiteral("id"), id},
+                  {QStringLiteral("title"), popup ? QStringLiteral("Yeni bildirim #%1").arg(id)
+                                                  : QStringLiteral("Kısa duyuru #%1").arg(id)},
+                  {QStringLiteral("body"), popup ? QStringLiteral("Sağlayıcından yeni bir mesaj var.")
+                                                 : QStringLiteral("Bu bir şerit bildirimidir.")},
+                  {QStringLiteral("style"), popup ? QStringLiteral("popup") : QStringLiteral("banner")},
+                  {QStringLiteral("created"), created}};
+    if (image)
+        n.insert(QStringLiteral("image_url"),
+                 m_config.origin + QStringLiteral("/zenviopanel/media/notification_%1.png").arg(id));
+    if (!link.isEmpty()) {
+        n.insert(QStringLiteral("link_url"), m_config.origin + QStringLiteral("/zenviopanel/promo"));
+        n.insert(QStringLiteral("link_label"), QStringLiteral("Kampanyayı gör"));
+        n.insert(QStringLiteral("link_mode"), link);
+    }
+    return n;
+}
+
+QString DemoPanel::setFeed(const QHash<QString, QString> &switches)
+{
+    const auto presence = [](const QString &v, Presence &out) {
+        if (v == QLatin1String("null"))
+            out = Presence::Null;
+        else if (v == QLatin1String("missing"))
+            out = Presence::Missing;
+        else
+            out = Presence::Value;
+    };
+    if (switches.contains(QStringLiteral("announcement"))) {
+        const QString v = switches.value(QStringLiteral("announcement"));
+        presence(v, m_announcementPresence);
+        if (m_announcementPresence == Presence::Value)
+            m_announcement = v;
+    }
+    if (switches.contains(QStringLiteral("blocked"))) {
+        const QString v = switches.value(QStringLiteral("blocked"));
+        m_blockedMissing = v == QLatin1String("missing");
+        m_blocked = v == QLatin1String("true") || v == QLatin1String("1");
+    }
+    if (switches.contains(QStringLiteral("notifications"))) {
+        const QString v = switches.value(QStringLiteral("notifications"));
+        static const QStringList sets{QStringLiteral("default"), QStringLiteral("none"),
+                                      QStringLiteral("duplicates"), QStringLiteral("malformed")};
+        if (!sets.contains(v))
+            return QStringLiteral("notifications: default|none|duplicates|malformed");
+        m_notificationSet = v;
+        m_added = {};
+    }
+    if (switches.contains(QStringLiteral("add"))) {
+        const QString v = switches.value(QStringLiteral("add"));
+        if (v != QLatin1String("popup") && v != QLatin1String("banner"))
+            return QStringLiteral("add: popup|banner (image=1, link=button|image)");
+        const QString link = switches.value(QStringLiteral("link"));
+        m_added.append(extraNotification(m_nextId++, v == QLatin1String("popup"),
+                                         switches.value(QStringLiteral("image")) == QLatin1String("1"),
+                                         link == QLatin1String("image") || link == QLatin1String("button") ? link
+                                                                                                          : QString()));
+    }
+    if (switches.contains(QStringLiteral("web_rev"))) {
+        const QString v = switches.value(QStringLiteral("web_rev"));
+        presence(v, m_webRevPresence);
+        bool ok = false;
+        const int rev = v.toInt(&ok);
+        m_webRevFixed = ok ? std::optional<int>(rev) : std::nullopt;
+        if (m_webRevPresence == Presence::Value && !ok && v != QLatin1String("auto"))
+            return QStringLiteral("web_rev: a number|auto|null|missing");
+    }
+    log(QStringLiteral("feed switched: %1").arg(QString::fromUtf8(QJsonDocument(feedState()).toJson(QJsonDocument::Compact))));
+    return {};
+}
+
+QJsonObject DemoPanel::feedState() const
+{
+    const auto name = [](Presence p) {
+        return p == Presence::Null ? QStringLiteral("null") : p == Presence::Missing ? QStringLiteral("missing")
+                                                                                     : QStringLiteral("value");
+    };
+    return {{QStringLiteral("announcement"), name(m_announcementPresence)},
+            {QStringLiteral("blocked"), m_blockedMissing ? QJsonValue(QStringLiteral("missing")) : QJsonValue(m_blocked)},
+            {QStringLiteral("notifications"), m_notificationSet},
+            {QStringLiteral("added"), m_added.size()},
+            {QStringLiteral("web_rev"), m_webRevPresence != Presence::Value ? QJsonValue(name(m_webRevPresence))
+                                        : m_webRevFixed                    ? QJsonValue(*m_webRevFixed)
+                                                                           : QJsonValue(QStringLiteral("auto"))}};
+}
+
 QJsonArray DemoPanel::notifications() const
+{
+    QJsonArray extra = m_added;
+    if (m_notificationSet == QLatin1String("none"))
+        return extra;
+    const QJsonArray base = defaultNotifications();
+    if (m_notificationSet == QLatin1String("duplicates")) {
+        // The same ids twice in one answer, and again in every answer.
+        extra.prepend(base.at(0));
+        extra.prepend(base.at(1));
+    } else if (m_notificationSet == QLatin1String("malformed")) {
+        // A bad element between good ones: no usable id, and one that is no object at all.
+        QJsonArray out{base.at(0), QJsonObject{{QStringLiteral("id"), QStringLiteral("x")},
+                                               {QStringLiteral("title"), QStringLiteral("Kimliksiz")}},
+                       QStringLiteral("not an object"), base.at(2)};
+        for (const QJsonValue v : std::as_const(extra))
+            out.append(v);
+        return out;
+    }
+    QJsonArray out = base;
+    for (const QJsonValue v : std::as_const(extra))
+        out.append(v);
+    return out;
+}
+
+QJsonArray DemoPanel::defaultNotifications() const
 {
     const QString created = QDateTime::fromSecsSinceEpoch(m_started, Qt::UTC).toString(Qt::ISODate);
     const QString media = m_config.origin + QStringLiteral("/zenviopanel/media/");
@@ -385,11 +499,17 @@ FakeResponse DemoPanel::heartbeat(const QJsonObject &body)
     log(QStringLiteral("heartbeat from %1 (%2, %3) pool=%4 watching=%5")
             .arg(codeFor(id), d.name, d.type, pool.isEmpty() ? QStringLiteral("-") : pool,
                  d.watching.isEmpty() ? QStringLiteral("-") : d.watching));
-    QJsonObject answer{{QStringLiteral("announcement"), m_announcement.isEmpty() ? QJsonValue() : m_announcement},
-                       {QStringLiteral("blocked"), m_blocked},
-                       {QStringLiteral("notifications"), notifications()},
-                       {QStringLiteral("ads"), ads(d.type)},
-                       {QStringLiteral("web_rev"), d.rev}};
+    QJsonObject answer{{QStringLiteral("notifications"), notifications()}, {QStringLiteral("ads"), ads(d.type)}};
+    if (m_announcementPresence == Presence::Null || (m_announcementPresence == Presence::Value && m_announcement.isEmpty()))
+        answer.insert(QStringLiteral("announcement"), QJsonValue());
+    else if (m_announcementPresence == Presence::Value)
+        answer.insert(QStringLiteral("announcement"), m_announcement);
+    if (!m_blockedMissing)
+        answer.insert(QStringLiteral("blocked"), m_blocked);
+    if (m_webRevPresence == Presence::Null)
+        answer.insert(QStringLiteral("web_rev"), QJsonValue());
+    else if (m_webRevPresence == Presence::Value)
+        answer.insert(QStringLiteral("web_rev"), m_webRevFixed ? *m_webRevFixed : d.rev);
     if (pool.compare(m_config.poolCode, Qt::CaseInsensitive) == 0)
         answer.insert(QStringLiteral("pool"), poolInfo());
     return json(answer);

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace demo {
 
@@ -45,6 +46,16 @@ public:
     [[nodiscard]] const QString &announcement() const { return m_announcement; }
     void setBlocked(bool blocked) { m_blocked = blocked; }
     [[nodiscard]] bool blocked() const { return m_blocked; }
+
+    // How the heartbeat answer carries a value: as set, as JSON null, or not at all.
+    enum class Presence { Value, Null, Missing };
+    // The heartbeat answer's feed, switched from the control page (/demo/feed).
+    // "announcement": text | null | missing; "blocked": the flag | missing; "notifications":
+    // default | none | duplicates | malformed; "add": a fresh popup or banner (new id, optional
+    // image and link); "web_rev": a fixed number | null | missing (else each device's own).
+    // Returns an error text for a value it does not know, else "".
+    QString setFeed(const QHash<QString, QString> &switches);
+    [[nodiscard]] QJsonObject feedState() const;
     // Adds a demo playlist ("xtream", "m3u" or "pool") to a device's web list, as the pairing
     // page does; "all" devices seen so far when `deviceId` is empty. False for an unknown kind.
     bool addWebPlaylist(const QString &deviceId, const QString &kind);
@@ -81,6 +92,7 @@ private:
     test_support::FakeResponse media(const QString &name, const test_support::FakeRequest &request);
 
     [[nodiscard]] QJsonArray notifications() const;
+    [[nodiscard]] QJsonArray defaultNotifications() const;
     [[nodiscard]] QJsonArray ads(const QString &deviceType) const;
     [[nodiscard]] QJsonObject poolInfo() const;
     [[nodiscard]] QJsonObject webPlaylist(const QString &kind, int id) const;
@@ -88,9 +100,18 @@ private:
     Device *deviceByCode(const QString &code);
     void log(const QString &line) const;
 
+    [[nodiscard]] QJsonObject extraNotification(int id, bool popup, bool image, const QString &link) const;
+
     Config m_config;
     QString m_announcement;
     bool m_blocked = false;
+    Presence m_announcementPresence = Presence::Value;
+    bool m_blockedMissing = false;
+    QString m_notificationSet = QStringLiteral("default");
+    QJsonArray m_added;
+    int m_nextId = 201;
+    Presence m_webRevPresence = Presence::Value;
+    std::optional<int> m_webRevFixed;
     qint64 m_started = 0;
     QHash<QString, Device> m_devices;
     QStringList m_deviceOrder;

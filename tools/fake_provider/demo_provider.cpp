@@ -536,6 +536,7 @@ QJsonObject DemoProvider::state() const
             {QStringLiteral("faults"), faults},
             {QStringLiteral("announcement"), m_panel->announcement()},
             {QStringLiteral("blocked"), m_panel->blocked()},
+            {QStringLiteral("feed"), m_panel->feedState()},
             {QStringLiteral("devices"), m_panel->devices()}};
 }
 
@@ -557,6 +558,20 @@ FakeResponse DemoProvider::control(const FakeRequest &request)
     }
     if (path == QLatin1String("/demo/announce")) {
         m_panel->setAnnouncement(request.queryValue(QStringLiteral("text")));
+        return jsonObject(state());
+    }
+    if (path == QLatin1String("/demo/feed")) {
+        // What the next heartbeat answers carry; see DemoPanel::setFeed.
+        QHash<QString, QString> switches;
+        for (const QString &key : {QStringLiteral("announcement"), QStringLiteral("blocked"),
+                                   QStringLiteral("notifications"), QStringLiteral("add"), QStringLiteral("image"),
+                                   QStringLiteral("link"), QStringLiteral("web_rev")}) {
+            if (request.hasQuery(key))
+                switches.insert(key, request.queryValue(key));
+        }
+        const QString error = m_panel->setFeed(switches);
+        if (!error.isEmpty())
+            return jsonObject({{QStringLiteral("error"), error}}, 400);
         return jsonObject(state());
     }
     if (path == QLatin1String("/demo/block")) {
@@ -596,6 +611,25 @@ FakeResponse DemoProvider::control(const FakeRequest &request)
         }
         page += QStringLiteral("</li>");
     }
+    page += QStringLiteral("</ul><h2>Heartbeat feed</h2><ul>");
+    const QList<QPair<QString, QStringList>> feed{
+        {QStringLiteral("announcement"), {QStringLiteral("Duyuru"), QStringLiteral("null"), QStringLiteral("missing")}},
+        {QStringLiteral("blocked"), {QStringLiteral("true"), QStringLiteral("false"), QStringLiteral("missing")}},
+        {QStringLiteral("notifications"),
+         {QStringLiteral("default"), QStringLiteral("none"), QStringLiteral("duplicates"), QStringLiteral("malformed")}},
+        {QStringLiteral("web_rev"), {QStringLiteral("auto"), QStringLiteral("7"), QStringLiteral("0"),
+                                     QStringLiteral("null"), QStringLiteral("missing")}}};
+    for (const auto &[key, values] : feed) {
+        page += QStringLiteral("<li>%1:").arg(key);
+        for (const QString &v : values)
+            page += QStringLiteral(" <a href=\"/demo/feed?%1=%2\">%2</a>").arg(key, v);
+        page += QStringLiteral("</li>");
+    }
+    page += QStringLiteral("<li>add: <a href=\"/demo/feed?add=popup&image=1&link=button\">popup with image and link</a>"
+                           " · <a href=\"/demo/feed?add=popup&image=1&link=image\">popup, image is the link</a>"
+                           " · <a href=\"/demo/feed?add=popup\">plain popup</a>"
+                           " · <a href=\"/demo/feed?add=banner&link=button\">banner with link</a>"
+                           " · <a href=\"/demo/feed?add=banner\">banner</a></li>");
     page += QStringLiteral("</ul></body>");
     return FakeResponse::text(page.toUtf8(), "text/html; charset=utf-8");
 }

@@ -8,8 +8,8 @@ FocusScope {
     id: shell
 
     // --- what the shared state feeds in ---
-    property string announcement: ""
-    property bool blocked: false
+    property string announcement: AppState.announcementProvider
+    property bool blocked: AppState.blockedProvider
     property bool miniPlayerShown: AppState.pipModeProvider
     property bool liveCategoryOpen: AppState.liveCategoryProvider !== null && AppState.liveCategoryProvider !== undefined
     // Runs the start after the first frame; tests switch it off to drive the shell alone.
@@ -40,6 +40,46 @@ FocusScope {
         { label: qsTr("AI"), short: qsTr("AI"), icon: "", iconSelected: "", robot: true }
     ]
     readonly property var bottomBarItems: [0, 1, 2, 3, 5, 7].map(i => destinations[i])
+
+    // --- panel notifications ---
+    // A popup is on screen; popups are shown one at a time.
+    property bool drainingPopups: false
+    // A full-window ad covers the shell; popups wait until it is closed.
+    property bool launchAdShown: false
+    readonly property bool isTopPage: !shell.StackView.view || shell.StackView.status === StackView.Active
+
+    // Shows the waiting popups one after another, each marked read when its dialog closes; only
+    // while the shell is the page on top and nothing covers it (nor the blocked page replaces it). Popups that arrive meanwhile
+    // wait for the next heartbeat (or the end of the ad).
+    function drainPopups() {
+        if (drainingPopups || launchAdShown || blocked || PanelFeed.waitingPopups === 0 || !isTopPage)
+            return
+        drainingPopups = true
+        showNextPopup()
+    }
+    function showNextPopup() {
+        const next = PanelFeed.takePopup()
+        if (next.id === undefined) {
+            drainingPopups = false
+            focusContentIfLost()
+            return
+        }
+        popupDialog.notification = next
+        popupDialog.open()
+    }
+
+    Connections {
+        target: PanelFeed
+        function onHeartbeatFinished() { shell.drainPopups() }
+    }
+
+    NotificationDialog {
+        id: popupDialog
+        onFinished: {
+            PanelFeed.popupClosed(popupDialog.notification.id)
+            shell.showNextPopup()
+        }
+    }
 
     MainShellState {
         id: shellState
@@ -186,11 +226,30 @@ FocusScope {
                 }
             }
 
+            // One strip per banner notification; closing one marks it read.
+            Column {
+                id: bannerStrips
+                objectName: "bannerStrips"
+                width: parent.width
+                Repeater {
+                    model: PanelFeed.banners
+                    NotificationBanner {
+                        required property var modelData
+                        width: bannerStrips.width
+                        notification: modelData
+                        onCloseRequested: {
+                            PanelFeed.closeBanner(modelData.id)
+                            shell.focusContentIfLost()
+                        }
+                    }
+                }
+            }
+
             StackView {
                 id: content
                 objectName: "content"
                 width: parent.width
-                height: column.height - announcementBar.height
+                height: column.height - announcementBar.height - bannerStrips.height
                 clip: true
                 Component.onCompleted: shell.showScreen(true)
                 replaceEnter: Transition {
