@@ -35,6 +35,24 @@ bool meetsEra(const QString &era, int year, int currentYear)
     return year >= 1 && year <= 1999;
 }
 
+// The words with a blank at each end, as they are looked for in the folded rows.
+QStringList padded(const QStringList &words)
+{
+    QStringList out;
+    for (const QString &w : words)
+        out.append(QLatin1Char(' ') + w + QLatin1Char(' '));
+    return out;
+}
+
+bool holdsAny(const QString &text, const QStringList &paddedWords)
+{
+    for (const QString &w : paddedWords) {
+        if (text.contains(w))
+            return true;
+    }
+    return false;
+}
+
 struct Scored
 {
     double score;
@@ -102,8 +120,8 @@ Result run(const QList<Channel> &channels, const Catalogue &catalogue, const Ans
     const QString genre = answers.value(kGenre);
     const QString era = answers.value(kEra);
     const bool high = answers.value(kRating) == QLatin1String("high");
-    const QStringList genreList = genre.isEmpty() ? QStringList() : genreWords(genre);
-    const QStringList langList = lang.isEmpty() ? QStringList() : languageWords(lang);
+    const QStringList genreList = genre.isEmpty() ? QStringList() : padded(genreWords(genre));
+    const QStringList langList = lang.isEmpty() ? QStringList() : padded(languageWords(lang));
 
     unsigned active = 0;
     if (!genre.isEmpty())
@@ -126,9 +144,9 @@ Result run(const QList<Channel> &channels, const Catalogue &catalogue, const Ans
         if (type == QLatin1String("series") && r.streamType != StreamType::Series)
             continue;
         unsigned m = 0;
-        if ((active & Genre) && hasWord(r.text, genreList))
+        if ((active & Genre) && holdsAny(r.text, genreList))
             m |= Genre;
-        if ((active & Lang) && hasWord(r.text, langList))
+        if ((active & Lang) && holdsAny(r.text, langList))
             m |= Lang;
         if ((active & Rating) && r.rating >= kHighRating)
             m |= Rating;

@@ -74,6 +74,8 @@ FocusScope {
         highlightMoveVelocity: -1
         boundsBehavior: Flickable.StopAtBounds
         clip: true
+        // Pages are made as they slide in: the first frame builds only the one it shows.
+        cacheBuffer: 0
         model: carousel.model
         // Swiping ends with a page changed: the timer counts from there.
         onMovementEnded: advance.restart()

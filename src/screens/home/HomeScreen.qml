@@ -31,6 +31,16 @@ FocusScope {
     // The control the screen focused at entry; once the focus is elsewhere inside the screen
     // the user has moved it, and picks that arrive later leave it there.
     property Item placed: null
+    // Rows further down make their cards over the next frames, one row a frame, so that the
+    // first frame builds little more than what it shows. Counted in page order.
+    property int builtRows: 1
+    readonly property int rowTotal: 8
+    Connections {
+        target: screen.Window.window
+        enabled: screen.builtRows < screen.rowTotal && st.view === HomeScreenState.Rows
+        function onFrameSwapped() { screen.builtRows = Math.min(screen.rowTotal, screen.builtRows + 1) }
+    }
+    onBuiltRowsChanged: Qt.callLater(placeInitialFocus)
 
     HomeScreenState { id: st }
 
@@ -42,7 +52,7 @@ FocusScope {
     // with cards, else the retry button of the error view.
     function placeInitialFocus() {
         const current = Window.activeFocusItem
-        if (placed && current !== placed && current && FocusTraversal.contains(screen, current))
+        if (placed && current !== placed)
             return
         if (st.view === HomeScreenState.Error) {
             retryButton.forceActiveFocus(Qt.OtherFocusReason)
@@ -288,7 +298,7 @@ FocusScope {
                 title: qsTr("İzlemeye devam et")
                 icon: "play_circle_outline"
                 rowHeight: 210
-                model: st.continueWatching
+                model: screen.builtRows > 0 ? st.continueWatching : null
                 delegate: PosterCard {
                     id: continueCard
                     list: st.continueWatching
@@ -306,7 +316,7 @@ FocusScope {
                 title: qsTr("Son izlenen kanallar")
                 icon: "history"
                 rowHeight: 110
-                model: st.recentChannels
+                model: screen.builtRows > 1 ? st.recentChannels : null
                 delegate: ChannelCard { list: st.recentChannels }
             }
             ContentRow {
@@ -317,7 +327,7 @@ FocusScope {
                 title: qsTr("Favori kanallar")
                 icon: "favorite"
                 rowHeight: 110
-                model: st.favoriteChannels
+                model: screen.builtRows > 2 ? st.favoriteChannels : null
                 delegate: ChannelCard { list: st.favoriteChannels }
             }
             ContentRow {
@@ -328,7 +338,7 @@ FocusScope {
                 title: qsTr("Favori film ve diziler")
                 icon: "favorite"
                 rowHeight: 210
-                model: st.favoriteTitles
+                model: screen.builtRows > 3 ? st.favoriteTitles : null
                 delegate: PosterCard {
                     list: st.favoriteTitles
                     cardWidth: 130
@@ -343,7 +353,7 @@ FocusScope {
                 icon: "movie"
                 rowHeight: 210
                 showAll: true
-                model: st.latestMovies
+                model: screen.builtRows > 4 ? st.latestMovies : null
                 onShowAllRequested: screen.sectionRequested(2)
                 delegate: PosterCard {
                     list: st.latestMovies
@@ -359,7 +369,7 @@ FocusScope {
                 icon: "video_library"
                 rowHeight: 210
                 showAll: true
-                model: st.latestSeries
+                model: screen.builtRows > 5 ? st.latestSeries : null
                 onShowAllRequested: screen.sectionRequested(3)
                 delegate: PosterCard {
                     list: st.latestSeries
@@ -375,7 +385,7 @@ FocusScope {
                 icon: "live_tv"
                 rowHeight: 110
                 showAll: true
-                model: st.liveChannels
+                model: screen.builtRows > 6 ? st.liveChannels : null
                 onShowAllRequested: screen.sectionRequested(1)
                 delegate: ChannelCard { list: st.liveChannels }
             }
@@ -384,7 +394,7 @@ FocusScope {
                 objectName: "peopleRow"
                 x: screen.side - 16
                 width: page.width - 2 * x
-                model: st.people
+                model: screen.builtRows > 7 ? st.people : null
                 onPersonChosen: (name, role) => st.openPerson(name, role)
             }
             Text {
