@@ -4,10 +4,10 @@
 //   bench_home --dir DIR   (DIR from gen_catalogue.py --size large)
 // Run it in a real window (for example under xvfb-run).
 #include "bench_util.h"
-#include "quick_harness.h"
 #include "l10n/i18n.h"
 #include "player/process_setup.h"
 #include "providers/app_provider.h"
+#include "quick_harness.h"
 #include "screens/home/featured_movies.h"
 #include "services/content_robot.h"
 #include "services/database_service.h"
@@ -146,7 +146,8 @@ int main(int argc, char **argv)
     process_setup::beforeApplication();
     QGuiApplication app(argc, argv);
     QCommandLineParser args;
-    args.addOption({QStringLiteral("dir"), QStringLiteral("Output folder of gen_catalogue.py."), QStringLiteral("dir")});
+    args.addOption(
+        {QStringLiteral("dir"), QStringLiteral("Output folder of gen_catalogue.py."), QStringLiteral("dir")});
     args.process(app);
     const QDir dir(args.value(QStringLiteral("dir")));
 
@@ -286,10 +287,13 @@ int main(int argc, char **argv)
     const ChannelList catalogue = state.channelsProvider()->data();
     const QList<robot::Answers> asked{
         {},
-        {{robot::kType, QStringLiteral("movie")}, {robot::kLang, QStringLiteral("sub")},
-         {robot::kGenre, QStringLiteral("korku")}, {robot::kEra, QStringLiteral("new")},
+        {{robot::kType, QStringLiteral("movie")},
+         {robot::kLang, QStringLiteral("sub")},
+         {robot::kGenre, QStringLiteral("korku")},
+         {robot::kEra, QStringLiteral("new")},
          {robot::kRating, QStringLiteral("high")}},
-        {{robot::kType, QStringLiteral("series")}, {robot::kGenre, QStringLiteral("dram")},
+        {{robot::kType, QStringLiteral("series")},
+         {robot::kGenre, QStringLiteral("dram")},
          {robot::kEra, QStringLiteral("2010")}},
     };
     QList<double> ready;
@@ -300,8 +304,7 @@ int main(int argc, char **argv)
         t.start();
         // Waited for with the loop turning freely, so the stall watch sees every turn.
         std::optional<robot::Result> outcome;
-        auto running = [](ChannelList list, robot::Answers a,
-                          std::optional<robot::Result> *out) -> QCoro::Task<void> {
+        auto running = [](ChannelList list, robot::Answers a, std::optional<robot::Result> *out) -> QCoro::Task<void> {
             auto job = robot::runAsync(std::move(list), std::move(a));
             *out = co_await std::move(job);
         }(catalogue, asked[run % asked.size()], &outcome);

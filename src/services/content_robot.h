@@ -37,9 +37,9 @@ struct Row
 {
     qsizetype index = 0; // into the snapshot
     int streamType = StreamType::Movie;
-    QString text;        // folded name, group title and genre, one blank at each end
-    int year = 0;        // 0: undated
-    double rating = 0;   // 0: unrated
+    QString text;      // folded name, group title and genre, one blank at each end
+    int year = 0;      // 0: undated
+    double rating = 0; // 0: unrated
 };
 
 // The folded rows of one catalogue snapshot. Folding is the costly part of a run, so a

@@ -53,7 +53,10 @@ QSet<QString> idSet(const robot::Result &r)
 robot::Answers answers(const QString &type, const QString &lang, const QString &genre, const QString &era,
                        const QString &rating)
 {
-    return {{robot::kType, type}, {robot::kLang, lang}, {robot::kGenre, genre}, {robot::kEra, era},
+    return {{robot::kType, type},
+            {robot::kLang, lang},
+            {robot::kGenre, genre},
+            {robot::kEra, era},
             {robot::kRating, rating}};
 }
 
@@ -96,10 +99,11 @@ class TestContentRobot : public QObject
 private slots:
     void relaxesEraThenRatingThenLanguageNeverGenre()
     {
-        const robot::Result r = robot::run(listOf(ladder()), answers(QStringLiteral("movie"), QStringLiteral("sub"),
-                                                                      QStringLiteral("korku"), QStringLiteral("new"),
-                                                                      QStringLiteral("high")),
-                                           kYear, 1);
+        const robot::Result r =
+            robot::run(listOf(ladder()),
+                       answers(QStringLiteral("movie"), QStringLiteral("sub"), QStringLiteral("korku"),
+                               QStringLiteral("new"), QStringLiteral("high")),
+                       kYear, 1);
         QCOMPARE(idSet(r), (QSet<QString>{QStringLiteral("exact"), QStringLiteral("old"), QStringLiteral("weak"),
                                           QStringLiteral("dubbed")}));
         QVERIFY(r.relaxed);
@@ -123,8 +127,9 @@ private slots:
         QFETCH(QStringList, absent);
         QList<Item> items = ladder();
         for (int i = 0; i < extraOld; ++i)
-            items << Item{QStringLiteral("old%1").arg(i), StreamType::Movie, QStringLiteral("Eski %1 Altyazılı").arg(i),
-                          QStringLiteral("Korku"), QStringLiteral("7.1"), QStringLiteral("1995")};
+            items << Item{
+                QStringLiteral("old%1").arg(i), StreamType::Movie,     QStringLiteral("Eski %1 Altyazılı").arg(i),
+                QStringLiteral("Korku"),        QStringLiteral("7.1"), QStringLiteral("1995")};
         const robot::Result r =
             robot::run(listOf(items),
                        answers(QStringLiteral("movie"), QStringLiteral("sub"), QStringLiteral("korku"),
@@ -143,10 +148,10 @@ private slots:
         // Four horror films, all meeting everything: relaxing is tried but finds no more.
         QList<Item> items;
         for (int i = 0; i < 4; ++i)
-            items << Item{QStringLiteral("h%1").arg(i), StreamType::Movie, QStringLiteral("H %1 Altyazılı").arg(i),
-                          QStringLiteral("Korku"), QStringLiteral("8"), QStringLiteral("2025")};
-        items << Item{QStringLiteral("c"), StreamType::Movie, QStringLiteral("C"), QStringLiteral("Komedi"),
-                      QStringLiteral("8"), QStringLiteral("2025")};
+            items << Item{QStringLiteral("h%1").arg(i), StreamType::Movie,   QStringLiteral("H %1 Altyazılı").arg(i),
+                          QStringLiteral("Korku"),      QStringLiteral("8"), QStringLiteral("2025")};
+        items << Item{QStringLiteral("c"),      StreamType::Movie,   QStringLiteral("C"),
+                      QStringLiteral("Komedi"), QStringLiteral("8"), QStringLiteral("2025")};
         const robot::Result r =
             robot::run(listOf(items),
                        answers(QStringLiteral("movie"), QStringLiteral("sub"), QStringLiteral("korku"),
@@ -162,17 +167,39 @@ private slots:
         QTest::addColumn<QString>("released");
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("matches");
-        QTest::newRow("new: 2023 in") << "new" << "2023-02-01" << "Film" << true;
-        QTest::newRow("new: 2022 out") << "new" << "2022-12-31" << "Film" << false;
-        QTest::newRow("new: year from the name") << "new" << "" << "Film (2026)" << true;
-        QTest::newRow("2010s: 2019 in") << "2010" << "2019" << "Film" << true;
-        QTest::newRow("2010s: 2020 out") << "2010" << "2020" << "Film" << false;
-        QTest::newRow("2000s: 2000 in") << "2000" << "2000" << "Film" << true;
-        QTest::newRow("classic: 1960 in") << "classic" << "1960" << "Film" << true;
-        QTest::newRow("classic: 2000 out") << "classic" << "2000" << "Film" << false;
-        QTest::newRow("undated: new") << "new" << "" << "Film" << false;
-        QTest::newRow("undated: classic") << "classic" << "" << "Film" << false;
-        QTest::newRow("part of a longer number") << "new" << "120245" << "Film" << false;
+        QTest::newRow("new: 2023 in") << "new"
+                                      << "2023-02-01"
+                                      << "Film" << true;
+        QTest::newRow("new: 2022 out") << "new"
+                                       << "2022-12-31"
+                                       << "Film" << false;
+        QTest::newRow("new: year from the name") << "new"
+                                                 << ""
+                                                 << "Film (2026)" << true;
+        QTest::newRow("2010s: 2019 in") << "2010"
+                                        << "2019"
+                                        << "Film" << true;
+        QTest::newRow("2010s: 2020 out") << "2010"
+                                         << "2020"
+                                         << "Film" << false;
+        QTest::newRow("2000s: 2000 in") << "2000"
+                                        << "2000"
+                                        << "Film" << true;
+        QTest::newRow("classic: 1960 in") << "classic"
+                                          << "1960"
+                                          << "Film" << true;
+        QTest::newRow("classic: 2000 out") << "classic"
+                                           << "2000"
+                                           << "Film" << false;
+        QTest::newRow("undated: new") << "new"
+                                      << ""
+                                      << "Film" << false;
+        QTest::newRow("undated: classic") << "classic"
+                                          << ""
+                                          << "Film" << false;
+        QTest::newRow("part of a longer number") << "new"
+                                                 << "120245"
+                                                 << "Film" << false;
     }
 
     void periods()
@@ -182,10 +209,9 @@ private slots:
         QFETCH(QString, name);
         QFETCH(bool, matches);
         // The period is the only condition: a miss relaxes it, so the answer is in `relaxed`.
-        const robot::Result r = robot::run(
-            listOf({{QStringLiteral("a"), StreamType::Movie, name, QStringLiteral("Dram"), QStringLiteral("6"),
-                     released}}),
-            answers(QString(), QString(), QString(), era, QString()), kYear, 4);
+        const robot::Result r = robot::run(listOf({{QStringLiteral("a"), StreamType::Movie, name,
+                                                    QStringLiteral("Dram"), QStringLiteral("6"), released}}),
+                                           answers(QString(), QString(), QString(), era, QString()), kYear, 4);
         QCOMPARE(r.items.size(), 1);
         QCOMPARE(r.relaxed, !matches);
     }
@@ -195,9 +221,10 @@ private slots:
         QList<Item> items;
         for (int i = 0; i < 80; ++i)
             items << Item{QStringLiteral("m%1").arg(i), i % 3 == 0 ? StreamType::Series : StreamType::Movie,
-                          QStringLiteral("T%1").arg(i), QString(), QString::number(i % 10), QString()};
-        items << Item{QStringLiteral("live"), StreamType::Live, QStringLiteral("L"), QString(), QStringLiteral("10"),
-                      QString()};
+                          QStringLiteral("T%1").arg(i), QString(),
+                          QString::number(i % 10),      QString()};
+        items << Item{QStringLiteral("live"), StreamType::Live, QStringLiteral("L"), QString(),
+                      QStringLiteral("10"),   QString()};
         const robot::Result r = robot::run(listOf(items), {}, kYear, 5);
         QCOMPARE(r.items.size(), robot::kMaxItems);
         QVERIFY(!r.relaxed);
@@ -215,9 +242,9 @@ private slots:
         const ChannelList list = listOf(ladder());
         const robot::Result series = robot::run(list, {{robot::kType, QStringLiteral("series")}}, kYear, 6);
         QCOMPARE(idSet(series), QSet<QString>{QStringLiteral("series")});
-        const robot::Result none = robot::run(listOf({{QStringLiteral("l"), StreamType::Live, QStringLiteral("L"),
-                                                       QString(), QString(), QString()}}),
-                                              {}, kYear, 6);
+        const robot::Result none = robot::run(
+            listOf({{QStringLiteral("l"), StreamType::Live, QStringLiteral("L"), QString(), QString(), QString()}}), {},
+            kYear, 6);
         QVERIFY(none.items.isEmpty());
         QVERIFY(robot::run(ChannelList(), {}, kYear, 6).items.isEmpty());
     }
@@ -227,7 +254,7 @@ private slots:
         QList<Item> items;
         for (int i = 0; i < 40; ++i)
             items << Item{QStringLiteral("m%1").arg(i), StreamType::Movie, QStringLiteral("T%1").arg(i), QString(),
-                          QStringLiteral("7"), QString()};
+                          QStringLiteral("7"),          QString()};
         const ChannelList list = listOf(items);
         const auto ids = [&](quint64 seed) {
             QStringList out;
@@ -242,8 +269,8 @@ private slots:
     void asyncRunsReuseTheFoldingOfASnapshot()
     {
         const ChannelList list = listOf(ladder());
-        const robot::Answers asked = answers(QStringLiteral("movie"), QString(), QStringLiteral("korku"), QString(),
-                                             QString());
+        const robot::Answers asked =
+            answers(QStringLiteral("movie"), QString(), QStringLiteral("korku"), QString(), QString());
         const robot::Result first = await(robot::runAsync(list, asked));
         const robot::Result second = await(robot::runAsync(list, asked));
         QCOMPARE(idSet(first), idSet(second));
@@ -251,8 +278,8 @@ private slots:
                                               QStringLiteral("dubbed")}));
         // Another snapshot is folded anew.
         QList<Item> more = ladder();
-        more << Item{QStringLiteral("new"), StreamType::Movie, QStringLiteral("Yeni"), QStringLiteral("Horror"),
-                     QString(), QString()};
+        more << Item{QStringLiteral("new"),    StreamType::Movie, QStringLiteral("Yeni"),
+                     QStringLiteral("Horror"), QString(),         QString()};
         QVERIFY(idSet(await(robot::runAsync(listOf(more), asked))).contains(QStringLiteral("new")));
     }
 };

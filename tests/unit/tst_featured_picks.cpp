@@ -132,8 +132,8 @@ private slots:
         QTest::newRow("no movies") << QList<Channel>{movie(QStringLiteral("s"), QStringLiteral("9"), true,
                                                            StreamType::Series)}
                                    << QStringList();
-        QTest::newRow("local posters only") << QList<Channel>{movie(QStringLiteral("a"), QStringLiteral("9"), false)}
-                                            << QStringList();
+        QTest::newRow("local posters only")
+            << QList<Channel>{movie(QStringLiteral("a"), QStringLiteral("9"), false)} << QStringList();
         QTest::newRow("unrated counts as 0, still shown")
             << QList<Channel>{movie(QStringLiteral("a"), QString()), movie(QStringLiteral("b"), QStringLiteral("x"))}
             << QStringList{QStringLiteral("a"), QStringLiteral("b")};
@@ -171,10 +171,21 @@ private slots:
         QTest::addColumn<QString>("ratingText");
         QTest::addColumn<int>("year");
         QTest::addColumn<QString>("genres");
-        QTest::newRow("all") << "Film" << "7.46" << "2019-05-01" << "Aksiyon, Dram / Suç" << "7.5" << 2019
-                             << "Aksiyon · Dram";
-        QTest::newRow("year from the name") << "Film (1999)" << "0" << "" << " , Komedi" << "" << 1999 << "Komedi";
-        QTest::newRow("out of range") << "Film 1899" << "bad" << "3000-01-01" << "" << "" << 0 << "";
+        QTest::newRow("all") << "Film"
+                             << "7.46"
+                             << "2019-05-01"
+                             << "Aksiyon, Dram / Suç"
+                             << "7.5" << 2019 << "Aksiyon · Dram";
+        QTest::newRow("year from the name") << "Film (1999)"
+                                            << "0"
+                                            << ""
+                                            << " , Komedi"
+                                            << "" << 1999 << "Komedi";
+        QTest::newRow("out of range") << "Film 1899"
+                                      << "bad"
+                                      << "3000-01-01"
+                                      << ""
+                                      << "" << 0 << "";
     }
 
     void heroFacts()

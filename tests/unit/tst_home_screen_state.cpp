@@ -133,7 +133,7 @@ private slots:
         int calls = 0;
         int answered = 0;
         FeaturedMovies::Recommender held = [gate, &calls, &answered](ChannelList channels,
-                                                          quint64) -> QCoro::Task<QList<Channel>> {
+                                                                     quint64) -> QCoro::Task<QList<Channel>> {
             const int call = ++calls;
             if (call == 1 && !gate->isOpen()) {
                 auto opened = qCoro(gate.get(), &FakeGate::opened);
@@ -226,8 +226,10 @@ private slots:
     void emptyCatalogueAndPeople()
     {
         Fixture f(QList<Channel>{});
-        await(f.store.db().saveKnownPerson(QStringLiteral("A"), QStringLiteral("Oyuncu"), QStringLiteral("http://p/a")));
-        await(f.store.db().saveKnownPerson(QStringLiteral("B"), QStringLiteral("Oyuncu"), QStringLiteral("http://p/b")));
+        await(
+            f.store.db().saveKnownPerson(QStringLiteral("A"), QStringLiteral("Oyuncu"), QStringLiteral("http://p/a")));
+        await(
+            f.store.db().saveKnownPerson(QStringLiteral("B"), QStringLiteral("Oyuncu"), QStringLiteral("http://p/b")));
         HomeScreenState few(&f.state, &f.store.db(), nullptr);
         QCOMPARE(few.view(), HomeScreenState::Loading);
         QCOMPARE(few.people().size(), 0);
@@ -236,7 +238,8 @@ private slots:
         QVERIFY(few.catalogueEmpty());
         QCOMPARE(few.firstRow(), QString());
 
-        await(f.store.db().saveKnownPerson(QStringLiteral("C"), QStringLiteral("Yönetmen"), QStringLiteral("http://p/c")));
+        await(f.store.db().saveKnownPerson(QStringLiteral("C"), QStringLiteral("Yönetmen"),
+                                           QStringLiteral("http://p/c")));
         HomeScreenState three(&f.state, &f.store.db(), nullptr);
         QCOMPARE(three.people().size(), 3);
     }
@@ -290,10 +293,11 @@ private slots:
         Fixture f;
         f.load();
         int runs = 0;
-        auto *robot = new RobotScreenState(&f.state, [&runs](ChannelList, robot::Answers) -> QCoro::Task<robot::Result> {
-            ++runs;
-            co_return robot::Result{};
-        });
+        auto *robot =
+            new RobotScreenState(&f.state, [&runs](ChannelList, robot::Answers) -> QCoro::Task<robot::Result> {
+                ++runs;
+                co_return robot::Result{};
+            });
         for (int i = 0; i < 4; ++i)
             await(robot->answerAsync(QStringLiteral("k%1").arg(i), QString(), 0));
         QCoro::Task<void> last = robot->answerAsync(QStringLiteral("rating"), QString(), 0);

@@ -15,8 +15,7 @@ HomeScreenState::HomeScreenState(QObject *parent)
     : HomeScreenState(&AppState::instance(), &DatabaseService::instance(), &FeaturedMovies::instance(), parent)
 {}
 
-HomeScreenState::HomeScreenState(AppState *state, DatabaseService *store, FeaturedMovies *featured,
-                                 QObject *parent)
+HomeScreenState::HomeScreenState(AppState *state, DatabaseService *store, FeaturedMovies *featured, QObject *parent)
     : QObject(parent)
     , m_state(state)
     , m_store(store)
@@ -135,9 +134,12 @@ bool HomeScreenState::featuredSettled() const
 QString HomeScreenState::firstRow() const
 {
     const std::pair<const char *, ChannelListModel *> order[] = {
-        {"continue", m_continue},           {"recent", m_recent},
-        {"favoriteChannels", m_favoriteChannels}, {"favoriteTitles", m_favoriteTitles},
-        {"latestMovies", m_latestMovies},   {"latestSeries", m_latestSeries},
+        {"continue", m_continue},
+        {"recent", m_recent},
+        {"favoriteChannels", m_favoriteChannels},
+        {"favoriteTitles", m_favoriteTitles},
+        {"latestMovies", m_latestMovies},
+        {"latestSeries", m_latestSeries},
         {"live", m_live},
     };
     for (const auto &[name, model] : order) {
