@@ -58,7 +58,16 @@ FocusScope {
     RobotScreenState {
         id: st
         onResultShown: (hasPicks) => screen.toBottom(hasPicks ? "results" : "options")
+        // The chat grows one exchange at a time: earlier bubbles stay as they are.
+        onAnswersChanged: {
+            if (st.step < answered.count)
+                answered.clear()
+            const list = st.answers
+            for (let i = answered.count; i < list.length; ++i)
+                answered.append({ question: i, option: list[i].option })
+        }
     }
+    ListModel { id: answered }
 
     function choose(option, index) {
         const question = questions[st.step]
@@ -159,21 +168,21 @@ FocusScope {
 
             // --- the answered questions ---
             Repeater {
-                model: st.answers
+                model: answered
                 delegate: Column {
-                    required property int index
-                    required property var modelData
+                    required property int question
+                    required property int option
                     width: chat.width
                     spacing: 10
                     RobotBubble {
                         width: parent.width
-                        text: screen.questions[index].prompt
+                        text: screen.questions[question].prompt
                     }
                     RobotBubble {
-                        objectName: "answer" + index
+                        objectName: "answer" + question
                         width: parent.width
                         fromUser: true
-                        text: screen.questions[index].options[modelData.option].label
+                        text: screen.questions[question].options[option].label
                     }
                 }
             }
