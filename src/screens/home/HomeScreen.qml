@@ -26,7 +26,9 @@ FocusScope {
 
     readonly property alias homeState: st
     readonly property alias carousel: carousel
-    readonly property bool wide: width >= 720
+    // Sizes follow the window (the narrow header stands in for the rail's missing entries).
+    readonly property real windowWidth: Window.width > 0 ? Window.width : width
+    readonly property bool wide: windowWidth >= 720
     readonly property real side: wide ? 28 : 14
     // The control the screen focused at entry; once the focus is elsewhere inside the screen
     // the user has moved it, and picks that arrive later leave it there.

@@ -9,7 +9,7 @@ FocusScope {
 
     readonly property alias robotState: st
     readonly property alias scroller: flick
-    readonly property bool wideGrid: width >= 900
+    readonly property bool wideGrid: (Window.width > 0 ? Window.width : width) >= 900
 
     // The questions in the order they are asked; a value of "" is no preference.
     readonly property var questions: [
@@ -128,7 +128,7 @@ FocusScope {
 
         Column {
             id: chat
-            x: screen.width >= 720 ? 32 : 14
+            x: (Window.width > 0 ? Window.width : screen.width) >= 720 ? 32 : 14
             width: flick.width - 2 * x
             spacing: 14
             topPadding: 18
