@@ -252,6 +252,24 @@ bool hasWord(const QString &paddedFolded, const QStringList &words)
     return false;
 }
 
+QStringList genreWords(const QString &key)
+{
+    for (const Keyed &g : genreTable()) {
+        if (g.key == key)
+            return g.words;
+    }
+    return {};
+}
+
+QStringList languageWords(const QString &key)
+{
+    for (const Keyed &l : langTable()) {
+        if (l.key == key)
+            return l.words;
+    }
+    return {};
+}
+
 QStringList genreKeys(const QString &paddedFolded)
 {
     static const QList<PaddedKeyed> table = padded(genreTable());

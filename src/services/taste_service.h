@@ -26,6 +26,10 @@ QStringList genreKeys(const QString &paddedFolded);
 std::optional<QString> langKey(const QString &paddedFolded);
 // Whether the padded folded text holds one of the words as a whole word.
 bool hasWord(const QString &paddedFolded, const QStringList &words);
+// The folded words of one genre key ("aksiyon", "bilimkurgu", …) or language key ("dub", "sub",
+// "local"); empty for a key the tables do not know.
+QStringList genreWords(const QString &key);
+QStringList languageWords(const QString &key);
 
 // Learns what the user likes from the movies and series they start, and ranks the rest of the
 // catalogue against it. Its only memory is the list of taste events in the store (one per

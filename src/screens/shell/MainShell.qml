@@ -90,6 +90,12 @@ FocusScope {
     // The screen of a destination and its initial properties; a fresh instance each time the
     // destination is shown. Later screens take their place here.
     function screenFor(i) {
+        if (i === 0)
+            return { component: homeScreen, properties: {} }
+        if (i === 4)
+            return { component: favoritesScreen, properties: {} }
+        if (i === 7)
+            return { component: robotScreen, properties: {} }
         if (i === 1)
             return { component: liveTvScreen, properties: {} }
         if (i === 5)
@@ -177,6 +183,36 @@ FocusScope {
     Component {
         id: vodScreen
         VodScreen {}
+    }
+
+    Component {
+        id: homeScreen
+        HomeScreen {
+            favoritesPage: favoritesScreen
+            onSectionRequested: (i) => shellState.index = i
+            onPageRequested: (title, page) => {
+                const navigator = shell.StackView.view
+                if (navigator)
+                    navigator.push(titledPage, { title: title, body: page })
+            }
+        }
+    }
+
+    Component {
+        id: favoritesScreen
+        FavoritesScreen {}
+    }
+
+    Component {
+        id: robotScreen
+        RobotScreen {}
+    }
+
+    Component {
+        id: titledPage
+        TitledPage {
+            onCloseRequested: if (StackView.view && StackView.view.depth > 1) StackView.view.pop()
+        }
     }
 
     Component {
