@@ -234,6 +234,16 @@ FocusScope {
                 onTapped: historyDialog.open()
             }
 
+            SettingsSection { title: qsTr("Destek") }
+            SettingsRow {
+                objectName: "speedTestRow"
+                width: parent.width
+                icon: "network_check"
+                title: qsTr("Hız testi")
+                subtitle: qsTr("İnternet ve yayın sunucusu hızını ölç")
+                onTapped: screen.openPage(speedTestPage)
+            }
+
             SettingsSection { title: qsTr("Hakkında") }
             SettingsRow {
                 objectName: "aboutRow"
@@ -413,6 +423,12 @@ FocusScope {
         SetupScreen {
             onReplaceRouteRequested: (route) => screen.replaceRouteRequested(route)
             onPushRouteRequested: (route) => { if (route === "/vpn") screen.openPage(vpnPage) }
+            onCloseRequested: screen.closePage()
+        }
+    }
+    Component {
+        id: speedTestPage
+        SpeedTestScreen {
             onCloseRequested: screen.closePage()
         }
     }
