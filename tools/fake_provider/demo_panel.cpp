@@ -467,6 +467,12 @@ FakeResponse DemoPanel::feedback(const QJsonObject &body)
     const QString tel = body.value(QStringLiteral("phone")).toString().trimmed();
     if (message.size() < 5)
         return json({{QStringLiteral("error"), QStringLiteral("message")}}, 400);
+    // Words in the message that make the panel misbehave, for trying the form's error views.
+    if (message.contains(QLatin1String("#500")))
+        return FakeResponse::text("<html><body><h1>500 Internal Server Error</h1></body></html>",
+                                  "text/html; charset=utf-8", 500);
+    if (message.contains(QLatin1String("#stall")))
+        return FakeResponse::stalled();
     if (!mail.isEmpty() && !email.match(mail).hasMatch())
         return json({{QStringLiteral("error"), QStringLiteral("email")}}, 400);
     if (!tel.isEmpty() && !phone.match(tel).hasMatch())

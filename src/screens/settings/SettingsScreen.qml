@@ -243,6 +243,22 @@ FocusScope {
                 subtitle: qsTr("İnternet ve yayın sunucusu hızını ölç")
                 onTapped: screen.openPage(speedTestPage)
             }
+            SettingsRow {
+                objectName: "contactRow"
+                width: parent.width
+                icon: "mail_outline"
+                title: qsTr("Öneri / İletişim")
+                subtitle: qsTr("Sorularını ve önerilerini bize ilet")
+                onTapped: screen.openPage(contactPage)
+            }
+
+            SettingsSection { title: qsTr("Yasal") }
+            LegalLinks {
+                objectName: "legalLinks"
+                width: parent.width
+                onOpenRequested: (slug, title) => screen.openPage(legalPage, { slug: slug, title: title })
+                onLicencesRequested: screen.openPage(licencesPage)
+            }
 
             SettingsSection { title: qsTr("Hakkında") }
             SettingsRow {
@@ -429,6 +445,24 @@ FocusScope {
     Component {
         id: speedTestPage
         SpeedTestScreen {
+            onCloseRequested: screen.closePage()
+        }
+    }
+    Component {
+        id: contactPage
+        ContactScreen {
+            onCloseRequested: screen.closePage()
+        }
+    }
+    Component {
+        id: legalPage
+        LegalScreen {
+            onCloseRequested: screen.closePage()
+        }
+    }
+    Component {
+        id: licencesPage
+        LicencesScreen {
             onCloseRequested: screen.closePage()
         }
     }
