@@ -29,7 +29,7 @@ const QString kPayloadPath = u"/zenviopanel/api/speedtest.php"_s;
 struct DemoServer
 {
     DemoServer()
-        : panel(demo::DemoPanel::Config{server.origin(), {}, u"DEMO"_s, u"demo"_s, u"demo"_s, nullptr, {}})
+        : panel(demo::DemoPanel::Config{server.origin(), {}, u"DEMO"_s, u"demo"_s, u"demo"_s, nullptr, {}, 0})
     {
         server.setFallback([this](const FakeRequest &request) {
             if (request.path == kPayloadPath && request.method == "GET" && !extra.isEmpty()) {

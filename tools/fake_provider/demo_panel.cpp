@@ -497,7 +497,9 @@ FakeResponse DemoPanel::speedBytes(const FakeRequest &request)
                            ? qBound<qint64>(0, request.queryValue(QStringLiteral("cut")).toLongLong(), total)
                            : total;
     // "kbps": the body is paced at this many KiB per second (as fast as possible without it).
-    const qint64 kibPerSecond = qMax<qint64>(0, request.queryValue(QStringLiteral("kbps")).toLongLong());
+    const qint64 kibPerSecond = request.hasQuery(QStringLiteral("kbps"))
+                                    ? qMax<qint64>(0, request.queryValue(QStringLiteral("kbps")).toLongLong())
+                                    : m_config.speedKbps;
     const std::chrono::milliseconds interval(kibPerSecond > 0 ? 50 : 2);
     // Random bytes, so no compression on the way can flatter the result.
     static const QByteArray block = [] {

@@ -50,6 +50,8 @@ public:
         MediaCache::Settings media;
         bool makeAllMedia = true; // false: files are made when first asked for
         std::chrono::milliseconds slowDelay{4000};
+        // The speed-test payload's pace in KiB/s (0: as fast as the machine goes).
+        int speedKbps = 0;
         bool verbose = true; // requests and panel events on standard output
     };
 

@@ -32,7 +32,7 @@ Item {
             ctx.reset()
             const cx = width / 2
             const cy = height / 2
-            const r = Math.min(width, height) / 2 - 26
+            const r = Math.min(width, height) / 2 - 36
             const start = 135 * Math.PI / 180
             const sweep = 270 * Math.PI / 180
             ctx.lineCap = "round"
