@@ -92,8 +92,7 @@ QCoro::Task<std::optional<LegalIndex>> PanelSupport::fetchLegalIndex(QString lan
 {
     if (const auto it = m_indexCache.constFind(lang); it != m_indexCache.cend())
         co_return *it;
-    const auto answer =
-        co_await m_api.get(kLegalFile, {{u"lang"_s, lang}}, std::chrono::milliseconds(kIndexTimeoutMs));
+    const auto answer = co_await m_api.get(kLegalFile, {{u"lang"_s, lang}}, std::chrono::milliseconds(kIndexTimeoutMs));
     if (!answer || answer->status != 200)
         co_return std::nullopt;
     auto index = parseIndex(answer->json());
@@ -135,11 +134,16 @@ QCoro::Task<std::optional<QString>> PanelSupport::sendFeedback(QString email, QS
                                                                QString name, QString phone)
 {
     const Identity who = m_identity ? m_identity() : Identity{};
-    const QJsonObject body{{u"name"_s, name},         {u"username"_s, QString()}, {u"phone"_s, phone},
-                           {u"email"_s, email},       {u"message"_s, message},    {u"device_id"_s, who.deviceId},
-                           {u"platform"_s, who.platform}, {u"app_version"_s, who.appVersion}, {u"lang"_s, lang}};
-    const auto answer =
-        co_await m_api.post(u"feedback.php"_s, body, std::chrono::milliseconds(kFeedbackTimeoutMs));
+    const QJsonObject body{{u"name"_s, name},
+                           {u"username"_s, QString()},
+                           {u"phone"_s, phone},
+                           {u"email"_s, email},
+                           {u"message"_s, message},
+                           {u"device_id"_s, who.deviceId},
+                           {u"platform"_s, who.platform},
+                           {u"app_version"_s, who.appVersion},
+                           {u"lang"_s, lang}};
+    const auto answer = co_await m_api.post(u"feedback.php"_s, body, std::chrono::milliseconds(kFeedbackTimeoutMs));
     if (!answer)
         co_return u"network"_s;
     if (answer->status == 200)

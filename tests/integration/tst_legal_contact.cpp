@@ -31,7 +31,9 @@ struct Panel
 {
     Panel()
         : api(PanelApi::Config{fake.baseUrl(), &nam, TestTls::clientConfiguration(), 1.0 / 20})
-        , support(api, [] { return PanelSupport::Identity{u"dev-1"_s, u"Linux"_s}; })
+        , support(api, [] {
+            return PanelSupport::Identity{u"dev-1"_s, u"Linux"_s};
+        })
     {}
 
     SupportServices services(const QString &lang)
@@ -75,11 +77,10 @@ private slots:
         QTest::addColumn<QString>("rest");
 
         QTest::newRow("numbered item with its lead")
-            << block(R"({"t":"li","n":3,"b":"Veri sorumlusu","x":"Veri sorumlusu: Zenvio"})") << u"li"_s
-            << u"3."_s << u"Veri sorumlusu"_s << u": Zenvio"_s;
-        QTest::newRow("lead not at the start")
-            << block(R"({"t":"li","n":2,"b":"Zenvio","x":"Veri sorumlusu: Zenvio"})") << u"li"_s << u"2."_s
-            << QString() << u"Veri sorumlusu: Zenvio"_s;
+            << block(R"({"t":"li","n":3,"b":"Veri sorumlusu","x":"Veri sorumlusu: Zenvio"})") << u"li"_s << u"3."_s
+            << u"Veri sorumlusu"_s << u": Zenvio"_s;
+        QTest::newRow("lead not at the start") << block(R"({"t":"li","n":2,"b":"Zenvio","x":"Veri sorumlusu: Zenvio"})")
+                                               << u"li"_s << u"2."_s << QString() << u"Veri sorumlusu: Zenvio"_s;
         QTest::newRow("bullet") << block(R"({"t":"li","n":0,"x":"Madde"})") << u"li"_s << u"•"_s << QString()
                                 << u"Madde"_s;
         QTest::newRow("negative number is a bullet")
@@ -88,8 +89,8 @@ private slots:
             << block(R"({"t":"li","n":"3","x":"Madde"})") << u"li"_s << u"•"_s << QString() << u"Madde"_s;
         QTest::newRow("heading") << block(R"({"t":"h","x":"1. Amaç"})") << u"h"_s << QString() << QString()
                                  << u"1. Amaç"_s;
-        QTest::newRow("no kind is a paragraph") << block(R"({"x":"Metin"})") << u"p"_s << QString() << QString()
-                                                << u"Metin"_s;
+        QTest::newRow("no kind is a paragraph")
+            << block(R"({"x":"Metin"})") << u"p"_s << QString() << QString() << u"Metin"_s;
         QTest::newRow("unknown kind is a paragraph")
             << block(R"({"t":"quote","x":"<b>Metin</b>"})") << u"p"_s << QString() << QString() << u"<b>Metin</b>"_s;
         QTest::newRow("missing text") << block(R"({"t":"h"})") << u"h"_s << QString() << QString() << QString();
@@ -122,7 +123,8 @@ private slots:
                 return FakeResponse::json(
                     R"({"title":"Gizlilik","updated":"1 Aralık 2026","blocks":[{"t":"h","x":"Giriş"},"not a block",{"x":"Metin"}]})");
             }
-            return FakeResponse::json(R"({"email":"yardim@example.com","pages":[{"slug":"a","title":"A"},{"slug":"b"}]})");
+            return FakeResponse::json(
+                R"({"email":"yardim@example.com","pages":[{"slug":"a","title":"A"},{"slug":"b"}]})");
         });
         QCOMPARE(await(p.support.fetchLegal(u"gizlilik"_s, u"tr"_s)), std::nullopt);
         const auto doc = await(p.support.fetchLegal(u"gizlilik"_s, u"tr"_s));
@@ -163,8 +165,10 @@ private slots:
         QFETCH(QString, app);
         QFETCH(QString, asked);
         Panel p;
-        p.fake.onApi(kLegal, FakeResponse::json(
-                                 R"({"email":"","pages":[{"slug":"veri-silme","title":"Data deletion"},{"slug":"cerez","title":"Cookies"}]})"));
+        p.fake.onApi(
+            kLegal,
+            FakeResponse::json(
+                R"({"email":"","pages":[{"slug":"veri-silme","title":"Data deletion"},{"slug":"cerez","title":"Cookies"}]})"));
         LegalLinksState links;
         links.setServices(p.services(app));
         QCOMPARE(links.pages().size(), 4);
@@ -252,8 +256,8 @@ private slots:
                                    << u"Telefon numarası geçerli değil."_s;
         QTest::newRow("500 html") << FakeResponse::text("<html>oops</html>", "text/html", 500) << false
                                   << u"Gönderilemedi. İnternet bağlantını kontrol et."_s;
-        QTest::newRow("500 json without error") << FakeResponse::json(R"({"detail":"x"})", 500) << false
-                                                << u"Gönderilemedi, lütfen tekrar dene."_s;
+        QTest::newRow("500 json without error")
+            << FakeResponse::json(R"({"detail":"x"})", 500) << false << u"Gönderilemedi, lütfen tekrar dene."_s;
         QTest::newRow("json list") << FakeResponse::json(R"(["x"])", 502) << false
                                    << u"Gönderilemedi, lütfen tekrar dene."_s;
         QTest::newRow("stall") << FakeResponse::stalled() << false
@@ -308,9 +312,10 @@ private slots:
         QTest::newRow("plain") << u"yardim@example.com"_s << u"mailto:yardim@example.com?subject=ZenvioPlayer"_s;
         QTest::newRow("blanks around") << u"  yardim@example.com "_s
                                        << u"mailto:yardim@example.com?subject=ZenvioPlayer"_s;
-        QTest::newRow("query smuggled in") << u"a?cc=x@evil.test"_s
-                                           << u"mailto:a%3Fcc%3Dx@evil.test?subject=ZenvioPlayer"_s;
-        QTest::newRow("not an address") << u"javascript:alert(1)"_s << u"mailto:"_s + builtIn + u"?subject=ZenvioPlayer"_s;
+        QTest::newRow("query smuggled in")
+            << u"a?cc=x@evil.test"_s << u"mailto:a%3Fcc%3Dx@evil.test?subject=ZenvioPlayer"_s;
+        QTest::newRow("not an address") << u"javascript:alert(1)"_s
+                                        << u"mailto:"_s + builtIn + u"?subject=ZenvioPlayer"_s;
         QTest::newRow("empty") << QString() << u"mailto:"_s + builtIn + u"?subject=ZenvioPlayer"_s;
     }
 
@@ -338,14 +343,12 @@ private slots:
         Panel p;
         p.fake.onApi(u"speedtest.php"_s, FakeResponse::withStatus(500));
         await(p.support.reportSpeed(23, 87.5));
-        const QJsonObject body =
-            QJsonDocument::fromJson(p.fake.apiRequests(u"speedtest.php"_s).first().body).object();
+        const QJsonObject body = QJsonDocument::fromJson(p.fake.apiRequests(u"speedtest.php"_s).first().body).object();
         QCOMPARE(body.value(u"device_id"_s).toString(), u"dev-1"_s);
         QCOMPARE(body.value(u"ping"_s).toInt(), 23);
         QCOMPARE(body.value(u"down"_s).toDouble(), 87.5);
     }
 };
-
 
 QTEST_GUILESS_MAIN(TstLegalContact)
 #include "tst_legal_contact.moc"

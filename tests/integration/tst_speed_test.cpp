@@ -110,8 +110,9 @@ private slots:
         SpeedTest::Config config = demo.config();
         config.downloadBytes = 1200 * 1024; // three seconds per connection
         QList<QPair<double, double>> progress;
-        const auto mbps = await(
-            SpeedTest::download(config, [&](double rate, double fraction) { progress.append({rate, fraction}); }));
+        const auto mbps = await(SpeedTest::download(config, [&](double rate, double fraction) {
+            progress.append({rate, fraction});
+        }));
         QVERIFY(mbps.has_value());
         const double sent = 2 * 400.0 * 1024 * 8 / 1e6; // Mbps
         QVERIFY2(std::abs(*mbps - sent) <= 0.1 * sent, qPrintable(u"%1 vs %2"_s.arg(*mbps).arg(sent)));

@@ -185,8 +185,8 @@ private slots:
         I18n::setLang(u"en"_s);
         QCOMPARE(SettingsScreenState::labelFor(SettingsScreenState::bufferChoices(), u"12"_s, true),
                  I18n::map(u"en"_s)->value(u"Yüksek · 12 sn"_s));
-        QVERIFY(SettingsScreenState::labelFor(SettingsScreenState::bufferChoices(), u"12"_s, true)
-                != u"Yüksek · 12 sn"_s);
+        QVERIFY(SettingsScreenState::labelFor(SettingsScreenState::bufferChoices(), u"12"_s, true) !=
+                u"Yüksek · 12 sn"_s);
         // Language names are shown in their own language whatever the interface language.
         QCOMPARE(SettingsScreenState::labelFor(SettingsScreenState::languageChoices(), u"de"_s, false), u"Deutsch"_s);
         I18n::setLang(u"tr"_s);
@@ -225,24 +225,23 @@ private slots:
         const QString again = u"PIN'i tekrar gir"_s;
         const QString verify = u"Ebeveyn PIN'i"_s;
         using L = QList<std::optional<QString>>;
-        QTest::newRow("no PIN: create, cancel") << QString() << L{std::nullopt} << false << QStringList{create}
-                                                << QStringList() << QString();
-        QTest::newRow("no PIN: create, cancel second")
-            << QString() << L{pin("1234"), std::nullopt} << false << QStringList{create, again} << QStringList()
-            << QString();
+        QTest::newRow("no PIN: create, cancel")
+            << QString() << L{std::nullopt} << false << QStringList{create} << QStringList() << QString();
+        QTest::newRow("no PIN: create, cancel second") << QString() << L{pin("1234"), std::nullopt} << false
+                                                       << QStringList{create, again} << QStringList() << QString();
         QTest::newRow("no PIN: create twice") << QString() << L{pin("1234"), pin("1234")} << true
                                               << QStringList{create, again} << QStringList() << u"1234"_s;
-        QTest::newRow("no PIN: mismatch") << QString() << L{pin("1234"), pin("4321")} << false
-                                          << QStringList{create, again} << QStringList{u"PIN'ler eşleşmedi"_s}
-                                          << QString();
-        QTest::newRow("no PIN: three digits") << QString() << L{pin("123")} << false << QStringList{create}
-                                              << QStringList() << QString();
+        QTest::newRow("no PIN: mismatch")
+            << QString() << L{pin("1234"), pin("4321")} << false << QStringList{create, again}
+            << QStringList{u"PIN'ler eşleşmedi"_s} << QString();
+        QTest::newRow("no PIN: three digits")
+            << QString() << L{pin("123")} << false << QStringList{create} << QStringList() << QString();
         QTest::newRow("PIN: right") << u"2580"_s << L{pin("2580")} << true << QStringList{verify} << QStringList()
                                     << u"2580"_s;
         QTest::newRow("PIN: wrong") << u"2580"_s << L{pin("1111")} << false << QStringList{verify}
                                     << QStringList{u"PIN hatalı"_s} << u"2580"_s;
-        QTest::newRow("PIN: cancel") << u"2580"_s << L{std::nullopt} << false << QStringList{verify}
-                                     << QStringList() << u"2580"_s;
+        QTest::newRow("PIN: cancel") << u"2580"_s << L{std::nullopt} << false << QStringList{verify} << QStringList()
+                                     << u"2580"_s;
     }
 
     void hideAdultOff()
@@ -326,8 +325,8 @@ private slots:
         QTest::newRow("right, then new twice")
             << L{pin("2580"), pin("1111"), pin("1111")} << true << u"1111"_s << QStringList();
         QTest::newRow("wrong") << L{pin("0000")} << false << u"2580"_s << QStringList{u"PIN hatalı"_s};
-        QTest::newRow("right, then mismatch") << L{pin("2580"), pin("1111"), pin("2222")} << false << u"2580"_s
-                                              << QStringList{u"PIN'ler eşleşmedi"_s};
+        QTest::newRow("right, then mismatch")
+            << L{pin("2580"), pin("1111"), pin("2222")} << false << u"2580"_s << QStringList{u"PIN'ler eşleşmedi"_s};
     }
 
     void changePin()

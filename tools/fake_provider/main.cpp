@@ -64,11 +64,12 @@ int main(int argc, char *argv[])
     const QCommandLineOption script(QStringLiteral("catalogue-script"),
                                     QStringLiteral("Path of gen_catalogue.py (default %1).").arg(defaultScript()),
                                     QStringLiteral("path"), defaultScript());
-    const QCommandLineOption fault(QStringLiteral("fault"),
-                                   QStringLiteral("Start with a fault: TARGET=MODE, TARGET panel|server1|server2|info, "
-                                                  "MODE none|slow|stall|error|malformed|down (repeatable). Change it later "
-                                                  "with GET /demo/fault?target=…&mode=… on the panel port."),
-                                   QStringLiteral("target=mode"));
+    const QCommandLineOption fault(
+        QStringLiteral("fault"),
+        QStringLiteral("Start with a fault: TARGET=MODE, TARGET panel|server1|server2|info, "
+                       "MODE none|slow|stall|error|malformed|down (repeatable). Change it later "
+                       "with GET /demo/fault?target=…&mode=… on the panel port."),
+        QStringLiteral("target=mode"));
     const QCommandLineOption slowMs(QStringLiteral("slow-ms"),
                                     QStringLiteral("How long a slow server waits before answering (default 4000)."),
                                     QStringLiteral("ms"), QStringLiteral("4000"));

@@ -22,7 +22,7 @@ FocusScope {
     // The mail link: only a "mailto:" address made by the form state is handed to the system.
     function openMail() {
         const url = form.mailUrl
-        if (url.toString().startsWith("mailto:"))
+        if (String(url).startsWith("mailto:"))
             Qt.openUrlExternally(url)
     }
     function send() {

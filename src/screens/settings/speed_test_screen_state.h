@@ -1,7 +1,7 @@
 #pragma once
 
-#include "models/playlist.h"
 #include "l10n/i18n.h"
+#include "models/playlist.h"
 #include "services/speed_test.h"
 
 #include <QCoroTask>
