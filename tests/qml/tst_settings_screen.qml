@@ -40,6 +40,15 @@ Item {
         }
     }
 
+    Component {
+        id: shellHost
+        MainShell {
+            autoBootstrap: false
+            width: 1000
+            height: 740
+        }
+    }
+
     TestCase {
         id: testCase
         name: "SettingsScreen"
@@ -204,6 +213,30 @@ Item {
             tryCompare(title, "text", "Paramètres")
             row.chosen("tr")
             tryCompare(title, "text", "Ayarlar")
+        }
+    
+        // The settings destination of the shell is the settings page; a language chosen there
+        // changes the rail and the page at once, German and French included.
+        function test_shellLanguageSwitch() {
+            const shell = createTemporaryObject(shellHost, root)
+            verify(shell)
+            shell.index = 6
+            tryVerify(() => shell.currentScreen instanceof SettingsScreen)
+            const screen = shell.currentScreen
+            const railLabel = (i) => findChild(findChild(shell, "railItem" + i), "railLabel")
+            const expected = [
+                { code: "de", title: "Einstellungen", home: "Startseite", live: "Live-TV" },
+                { code: "fr", title: "Paramètres", home: "Accueil", live: "TV en direct" },
+                { code: "en", title: "Settings", home: "Home", live: "Live TV" },
+                { code: "tr", title: "Ayarlar", home: "Ana Sayfa", live: "Canlı TV" }
+            ]
+            for (const e of expected) {
+                findChild(screen, "languageRow").chosen(e.code)
+                tryCompare(findChild(screen, "pageTitle"), "text", e.title)
+                compare(railLabel(0).text, e.home)
+                compare(railLabel(1).text, e.live)
+                compare(railLabel(6).text, e.title)
+            }
         }
     }
 }
