@@ -587,6 +587,12 @@ FakeResponse DemoPanel::feedback(const QJsonObject &body)
     const QString tel = body.value(QStringLiteral("phone")).toString().trimmed();
     if (message.size() < 5)
         return json({{QStringLiteral("error"), QStringLiteral("message")}}, 400);
+    // Words in the message that make the panel misbehave, for trying the form's error views.
+    if (message.contains(QLatin1String("#500")))
+        return FakeResponse::text("<html><body><h1>500 Internal Server Error</h1></body></html>",
+                                  "text/html; charset=utf-8", 500);
+    if (message.contains(QLatin1String("#stall")))
+        return FakeResponse::stalled();
     if (!mail.isEmpty() && !email.match(mail).hasMatch())
         return json({{QStringLiteral("error"), QStringLiteral("email")}}, 400);
     if (!tel.isEmpty() && !phone.match(tel).hasMatch())
@@ -606,6 +612,15 @@ FakeResponse DemoPanel::feedback(const QJsonObject &body)
 FakeResponse DemoPanel::speedBytes(const FakeRequest &request)
 {
     const qint64 total = qBound<qint64>(0, request.queryValue(QStringLiteral("bytes")).toLongLong(), kMaxSpeedBytes);
+    // "cut": the connection closes after this many bytes although more were announced.
+    const qint64 cut = request.hasQuery(QStringLiteral("cut"))
+                           ? qBound<qint64>(0, request.queryValue(QStringLiteral("cut")).toLongLong(), total)
+                           : total;
+    // "kbps": the body is paced at this many KiB per second (as fast as possible without it).
+    const qint64 kibPerSecond = request.hasQuery(QStringLiteral("kbps"))
+                                    ? qMax<qint64>(0, request.queryValue(QStringLiteral("kbps")).toLongLong())
+                                    : m_config.speedKbps;
+    const std::chrono::milliseconds interval(kibPerSecond > 0 ? 50 : 2);
     // Random bytes, so no compression on the way can flatter the result.
     static const QByteArray block = [] {
         QByteArray b(64LL * 1024, '\0');
@@ -613,20 +628,21 @@ FakeResponse DemoPanel::speedBytes(const FakeRequest &request)
         generator.fillRange(reinterpret_cast<quint32 *>(b.data()), b.size() / 4);
         return b;
     }();
+    const qint64 pieceSize = kibPerSecond > 0 ? qMax<qint64>(1, kibPerSecond * 1024 / 20) : 8 * block.size();
     auto sent = std::make_shared<qint64>(0);
     FakeResponse r = FakeResponse::streamed(
-        [sent, total]() -> std::optional<QByteArray> {
-            if (*sent >= total)
+        [sent, cut, pieceSize]() -> std::optional<QByteArray> {
+            if (*sent >= cut)
                 return std::nullopt;
             QByteArray piece;
-            while (piece.size() < 8 * block.size() && *sent < total) {
-                const qint64 n = qMin<qint64>(block.size(), total - *sent);
+            while (piece.size() < pieceSize && *sent < cut) {
+                const qint64 n = qMin<qint64>(qMin<qint64>(block.size(), pieceSize - piece.size()), cut - *sent);
                 piece.append(block.constData(), n);
                 *sent += n;
             }
             return piece;
         },
-        std::chrono::milliseconds(2), "application/octet-stream");
+        interval, "application/octet-stream");
     r.header("Content-Length", QByteArray::number(total));
     r.header("Cache-Control", "no-store");
     return r;

@@ -36,6 +36,8 @@ public:
         QString password = QStringLiteral("demo");
         const Catalogue *catalogue = nullptr;
         std::function<void(const QString &)> log;
+        // The speed-test payload's pace in KiB/s unless a request asks otherwise (0: unpaced).
+        int speedKbps = 0;
     };
 
     explicit DemoPanel(Config config);

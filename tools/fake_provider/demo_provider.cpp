@@ -178,6 +178,7 @@ void DemoProvider::start()
     panel.username = m_options.username;
     panel.password = m_options.password;
     panel.catalogue = &m_catalogue;
+    panel.speedKbps = m_options.speedKbps;
     panel.log = [this](const QString &line) { log(line); };
     m_panel = std::make_unique<DemoPanel>(panel);
 

@@ -20,10 +20,10 @@ namespace demo {
 // What a server does wrong, switched on for manual and automated tests.
 enum class Fault {
     None,
-    Slow,  // every answer waits a few seconds before it starts
-    Stall, // headers and part of the body, then silence with the connection open
-    Error, // every answer is 503
-    Down,  // not listening; open connections are cut
+    Slow,      // every answer waits a few seconds before it starts
+    Stall,     // headers and part of the body, then silence with the connection open
+    Error,     // every answer is 503
+    Down,      // not listening; open connections are cut
     Malformed, // well-formed JSON of the wrong shape (a list where an object belongs)
 };
 QString faultName(Fault fault);
@@ -50,6 +50,8 @@ public:
         MediaCache::Settings media;
         bool makeAllMedia = true; // false: files are made when first asked for
         std::chrono::milliseconds slowDelay{4000};
+        // The speed-test payload's pace in KiB/s (0: as fast as the machine goes).
+        int speedKbps = 0;
         bool verbose = true; // requests and panel events on standard output
     };
 

@@ -64,11 +64,12 @@ int main(int argc, char *argv[])
     const QCommandLineOption script(QStringLiteral("catalogue-script"),
                                     QStringLiteral("Path of gen_catalogue.py (default %1).").arg(defaultScript()),
                                     QStringLiteral("path"), defaultScript());
-    const QCommandLineOption fault(QStringLiteral("fault"),
-                                   QStringLiteral("Start with a fault: TARGET=MODE, TARGET panel|server1|server2|info, "
-                                                  "MODE none|slow|stall|error|malformed|down (repeatable). Change it later "
-                                                  "with GET /demo/fault?target=…&mode=… on the panel port."),
-                                   QStringLiteral("target=mode"));
+    const QCommandLineOption fault(
+        QStringLiteral("fault"),
+        QStringLiteral("Start with a fault: TARGET=MODE, TARGET panel|server1|server2|info, "
+                       "MODE none|slow|stall|error|malformed|down (repeatable). Change it later "
+                       "with GET /demo/fault?target=…&mode=… on the panel port."),
+        QStringLiteral("target=mode"));
     const QCommandLineOption slowMs(QStringLiteral("slow-ms"),
                                     QStringLiteral("How long a slow server waits before answering (default 4000)."),
                                     QStringLiteral("ms"), QStringLiteral("4000"));
@@ -77,8 +78,11 @@ int main(int argc, char *argv[])
                                           QStringLiteral("s"), QStringLiteral("60"));
     const QCommandLineOption lazy(QStringLiteral("lazy-media"),
                                   QStringLiteral("Make each media file only when it is first asked for."));
+    const QCommandLineOption speedKbps(QStringLiteral("speed-kbps"),
+                                       QStringLiteral("Pace of the speed-test payload in KiB/s (default 0: unpaced)."),
+                                       QStringLiteral("kbps"), QStringLiteral("0"));
     const QCommandLineOption quiet(QStringLiteral("quiet"), QStringLiteral("Do not print each request."));
-    parser.addOptions({portsFrom, size, cache, script, fault, slowMs, movieSeconds, lazy, quiet});
+    parser.addOptions({portsFrom, size, cache, script, fault, slowMs, movieSeconds, lazy, speedKbps, quiet});
     parser.process(app);
 
     demo::DemoProvider::Options options;
@@ -102,6 +106,7 @@ int main(int argc, char *argv[])
     options.media.movieSeconds = qBound(10, parser.value(movieSeconds).toInt(), 3600);
     options.makeAllMedia = !parser.isSet(lazy);
     options.verbose = !parser.isSet(quiet);
+    options.speedKbps = qMax(0, parser.value(speedKbps).toInt());
 
     demo::DemoProvider provider(options);
     QElapsedTimer generation;

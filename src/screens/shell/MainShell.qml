@@ -102,6 +102,8 @@ FocusScope {
             return { component: searchScreen, properties: {} }
         if (i === 2 || i === 3)
             return { component: vodScreen, properties: { contentType: i === 2 ? 1 : 2 } }
+        if (i === 6)
+            return { component: settingsScreen, properties: {} }
         return { component: placeholderScreen, properties: { destination: i } }
     }
     function showScreen(immediate) {
@@ -183,6 +185,15 @@ FocusScope {
     Component {
         id: vodScreen
         VodScreen {}
+    }
+
+    // Settings opens its pages (VPN, adding a playlist, …) on the stack the shell lives on.
+    Component {
+        id: settingsScreen
+        SettingsScreen {
+            navigator: shell.StackView.view
+            onReplaceRouteRequested: (route) => shell.replaceRouteRequested(route)
+        }
     }
 
     Component {
