@@ -220,6 +220,12 @@ void TstPanelFeed::closingAndDeletingNotifications()
     QCOMPARE(m_state->inbox().last().id, 1);
     QVERIFY(m_state->inbox().last().read);
 
+    // Read on opening the inbox: the shared state follows before the panel has answered.
+    m_panel->onApi(u"notification_read.php"_s, FakeResponse::stalled());
+    m_feed->markRead({QVariant(qint64(2))});
+    QCOMPARE(m_state->unreadCount(), 2);
+    m_panel->onApi(u"notification_read.php"_s, FakeResponse::json("{}"));
+
     // Deleting a waiting popup: it is never shown, and the inbox loses it.
     m_feed->deleteNotifications({QVariant(qint64(3))});
     QCOMPARE(m_feed->waitingPopups(), 1);
