@@ -63,7 +63,7 @@ private:
     void makeFeed(std::chrono::milliseconds period = PanelFeed::kPeriod)
     {
         m_panelService = std::make_unique<PanelService>(PanelService::Options{
-            m_panel->baseUrl(), &m_store->db(), &m_nam, TestTls::clientConfiguration(), 1.0 / 40,
+            m_panel->baseUrl(), &m_store->db(), &m_nam, TestTls::clientConfiguration(), 0.5,
             [] { return DeviceFacts{u"den-pc"_s, std::nullopt, u"desktop"_s}; }});
         await(m_panelService->init());
         PanelService *panel = m_panelService.get();
