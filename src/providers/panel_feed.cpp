@@ -184,10 +184,11 @@ void PanelFeed::deleteNotifications(const QVariantList &ids)
 QCoro::Task<void> PanelFeed::markThenRefresh(QList<qint64> ids, bool remove)
 {
     QPointer<PanelFeed> self(this);
-    if (remove)
-        co_await m_deps.panel->deleteNotifications(ids);
-    else
-        co_await m_deps.panel->markNotificationsRead(ids);
+    // The local inbox is written before the panel is told (which may take seconds), so the
+    // shared state follows at once and again when the whole operation is done.
+    auto work = remove ? m_deps.panel->deleteNotifications(ids) : m_deps.panel->markNotificationsRead(ids);
+    refreshInbox();
+    co_await std::move(work);
     if (self)
         refreshInbox();
 }

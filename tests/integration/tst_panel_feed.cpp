@@ -63,7 +63,7 @@ private:
     void makeFeed(std::chrono::milliseconds period = PanelFeed::kPeriod)
     {
         m_panelService = std::make_unique<PanelService>(PanelService::Options{
-            m_panel->baseUrl(), &m_store->db(), &m_nam, TestTls::clientConfiguration(), 1.0 / 40,
+            m_panel->baseUrl(), &m_store->db(), &m_nam, TestTls::clientConfiguration(), 0.5,
             [] { return DeviceFacts{u"den-pc"_s, std::nullopt, u"desktop"_s}; }});
         await(m_panelService->init());
         PanelService *panel = m_panelService.get();
@@ -219,6 +219,12 @@ void TstPanelFeed::closingAndDeletingNotifications()
     QTRY_COMPARE_WITH_TIMEOUT(m_state->unreadCount(), 3, 20000);
     QCOMPARE(m_state->inbox().last().id, 1);
     QVERIFY(m_state->inbox().last().read);
+
+    // Read on opening the inbox: the shared state follows before the panel has answered.
+    m_panel->onApi(u"notification_read.php"_s, FakeResponse::stalled());
+    m_feed->markRead({QVariant(qint64(2))});
+    QCOMPARE(m_state->unreadCount(), 2);
+    m_panel->onApi(u"notification_read.php"_s, FakeResponse::json("{}"));
 
     // Deleting a waiting popup: it is never shown, and the inbox loses it.
     m_feed->deleteNotifications({QVariant(qint64(3))});

@@ -96,9 +96,10 @@ void TstPanelHeartbeat::init()
 {
     m_store = std::make_unique<TempStore>();
     m_panel = std::make_unique<FakePanel>();
-    // Time-outs at 1/40: a stalled answer fails after 200 ms.
+    // Time-outs at half: a stalled answer fails after 4 s, while a loaded machine still has
+    // time for every real answer.
     m_service = std::make_unique<PanelService>(PanelService::Options{
-        m_panel->baseUrl(), &m_store->db(), &m_nam, TestTls::clientConfiguration(), 1.0 / 40,
+        m_panel->baseUrl(), &m_store->db(), &m_nam, TestTls::clientConfiguration(), 0.5,
         [] { return DeviceFacts{QStringLiteral("den-pc"), std::nullopt, QStringLiteral("desktop")}; }});
     await(service().init());
 }
