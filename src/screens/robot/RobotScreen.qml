@@ -82,15 +82,31 @@ FocusScope {
         flick.contentY = 0
         toBottom("options")
     }
-    // After the next frame: focus the handle when it is there, and glide to the end.
+    // After the next frame: focus the handle when it is there, and glide down once the new
+    // bubbles are laid out: to the end for a question, and for the picks until their message
+    // stands at the top, so the first pick (which holds the focus) stays in view.
     function toBottom(which) {
         Qt.callLater(() => {
             const target = which === "results" ? resultsFocus : (which === "options" ? optionsFocus : null)
             if (target)
                 target.forceActiveFocus(Qt.OtherFocusReason)
-            glide.to = Math.max(0, flick.contentHeight - flick.height)
-            glide.restart()
+            settle.which = which
+            settle.restart()
         })
+    }
+    property Item resultAnchor: null
+    Timer {
+        id: settle
+        property string which: ""
+        interval: 30
+        onTriggered: {
+            const end = Math.max(0, flick.contentHeight - flick.height)
+            let to = end
+            if (which === "results" && screen.resultAnchor)
+                to = Math.min(end, Math.max(0, screen.resultAnchor.mapToItem(flick.contentItem, 0, 0).y - 16))
+            glide.to = to
+            glide.restart()
+        }
     }
 
     Component.onCompleted: toBottom("options")
@@ -249,7 +265,9 @@ FocusScope {
                     width: chat.width
                     spacing: 14
                     RobotBubble {
+                        id: resultBubble
                         objectName: "resultBubble"
+                        Component.onCompleted: screen.resultAnchor = resultBubble
                         width: parent.width
                         text: st.picks.count === 0 ? qsTr("Bu seçimlere uyan içerik bulamadım.")
                             : st.relaxed ? qsTr("Tam eşleşen az olduğu için benzerlerini de ekledim. {n} öneri:").replace("{n}", st.picks.count)
