@@ -200,6 +200,8 @@ FocusScope {
         id: homeScreen
         HomeScreen {
             favoritesPage: favoritesScreen
+            settingsPage: settingsScreen
+            bell: Component { NotificationBell {} }
             onSectionRequested: (i) => shellState.index = i
             onPageRequested: (title, page) => {
                 const navigator = shell.StackView.view
