@@ -82,9 +82,10 @@ Item {
             const st = screen.robotState
             tryVerify(() => focused() && focused().objectName === "option0")
             compare(findChild(screen, "openPrompt").text, "Merhaba! Bugün ne izlemek istersin?")
-            // "Dizi", then the first chip of every other question.
+            // "Dizi", then the first chip of every other question, once the chips have come in.
+            tryVerify(() => findChild(screen, "option1") && findChild(screen, "optionChips").opacity === 1)
             keyClick(Qt.Key_Right)
-            compare(focused().objectName, "option1")
+            tryVerify(() => focused() && focused().objectName === "option1")
             keyClick(Qt.Key_Return)
             compare(st.step, 1)
             tryVerify(() => focused() && focused().objectName === "option0"
