@@ -111,6 +111,8 @@ struct XmltvReader::Impl
 
     int rankOf(QStringView lang) const
     {
+        if (preferred.isEmpty())
+            return 1; // no preference: the first one given
         if (languageMatches(lang, preferred))
             return 0;
         return lang.isEmpty() ? 1 : 2;
