@@ -6,6 +6,10 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTimer>
@@ -236,4 +240,101 @@ void feedUrl(EpgImport &import, const QUrl &url, const std::atomic_bool *cancel)
     if (netError != QNetworkReply::NoError)
         throw XmltvError(QStringLiteral("The guide download failed (%1)").arg(int(netError)));
     import.endDocument();
+}
+
+QList<EpgProgram> parseShortEpg(const QByteArray &json)
+{
+    QList<EpgProgram> out;
+    const QJsonDocument doc = QJsonDocument::fromJson(json);
+    const QJsonArray list = doc.object().value(QStringLiteral("epg_listings")).toArray();
+    auto text = [](const QJsonValue &v) {
+        const QByteArray raw = v.toString().toUtf8();
+        const auto decoded = QByteArray::fromBase64Encoding(raw, QByteArray::AbortOnBase64DecodingErrors);
+        return decoded ? QString::fromUtf8(*decoded).trimmed() : QString::fromUtf8(raw).trimmed();
+    };
+    auto epoch = [](const QJsonValue &v) -> qint64 {
+        if (v.isDouble())
+            return static_cast<qint64>(v.toDouble());
+        bool ok = false;
+        const qint64 n = v.toString().toLongLong(&ok);
+        return ok ? n : 0;
+    };
+    for (const QJsonValue &item : list) {
+        const QJsonObject o = item.toObject();
+        const qint64 start = epoch(o.value(QStringLiteral("start_timestamp")));
+        qint64 stop = epoch(o.value(QStringLiteral("stop_timestamp")));
+        if (stop == 0)
+            stop = epoch(o.value(QStringLiteral("end_timestamp")));
+        if (start <= 0 || stop <= start)
+            continue;
+        EpgProgram p;
+        p.title = text(o.value(QStringLiteral("title")));
+        p.description = text(o.value(QStringLiteral("description")));
+        p.start = QDateTime::fromSecsSinceEpoch(start, Qt::UTC);
+        p.end = QDateTime::fromSecsSinceEpoch(stop, Qt::UTC);
+        out.append(std::move(p));
+    }
+    std::sort(out.begin(), out.end(), [](const EpgProgram &a, const EpgProgram &b) { return a.start < b.start; });
+    return out;
+}
+
+QStringList m3uHeaderGuideUrls(QByteArrayView headerLine)
+{
+    QStringList out;
+    const QString line = QString::fromUtf8(headerLine.data(), headerLine.size()).trimmed();
+    if (!line.startsWith(QLatin1String("#EXTM3U")))
+        return out;
+    static const QRegularExpression attr(QStringLiteral("(?:^|\\s)(url-tvg|x-tvg-url|tvg-url)=\"([^\"]*)\""));
+    auto it = attr.globalMatch(line);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        for (const QString &part : m.captured(2).split(u',', Qt::SkipEmptyParts)) {
+            const QString u = part.trimmed();
+            if (!u.isEmpty() && isFetchableUrl(QUrl(u)) && !out.contains(u))
+                out.append(u);
+        }
+    }
+    return out;
+}
+
+QByteArray fetchSmall(const QUrl &url, qint64 maxBytes, bool stopAtNewline)
+{
+    if (!isFetchableUrl(url))
+        throw XmltvError(QStringLiteral("Guide addresses must be http or https"));
+    QNetworkAccessManager network;
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setTransferTimeout(30000);
+    QNetworkReply *reply = network.get(request);
+    QEventLoop loop;
+    QByteArray body;
+    bool tooLarge = false;
+    bool gotLine = false;
+    QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
+        body += reply->readAll();
+        if (stopAtNewline && body.contains('\n')) {
+            gotLine = true;
+            reply->abort();
+            loop.quit();
+        } else if (body.size() > maxBytes) {
+            tooLarge = true;
+            reply->abort();
+            loop.quit();
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    if (!reply->isFinished())
+        loop.exec();
+    if (!gotLine && !tooLarge)
+        body += reply->readAll();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QNetworkReply::NetworkError error = reply->error();
+    reply->deleteLater();
+    if (tooLarge)
+        throw XmltvError(QStringLiteral("The answer is larger than expected"));
+    if (gotLine)
+        return body.left(body.indexOf('\n'));
+    if (error != QNetworkReply::NoError || status < 200 || status >= 300)
+        throw XmltvError(QStringLiteral("The guide server answered %1").arg(status));
+    return body;
 }

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <QByteArrayView>
+
 #include <atomic>
 #include <memory>
 
@@ -90,3 +92,16 @@ void feedUrl(EpgImport &import, const QUrl &url, const std::atomic_bool *cancel 
 
 // An address as it may be shown or logged: scheme, host and file name, nothing else.
 QString redactedSource(const QUrl &url);
+
+// The answer of Xtream's get_short_epg or get_simple_data_table: titles and descriptions in
+// base64, times as epoch fields. Entries without usable times are left out; sorted by start.
+QList<EpgProgram> parseShortEpg(const QByteArray &json);
+
+// The guide addresses of an M3U header line ("#EXTM3U url-tvg=… x-tvg-url=… tvg-url=…"), each
+// attribute possibly a comma-separated list; only http and https ones, without repeats.
+QStringList m3uHeaderGuideUrls(QByteArrayView headerLine);
+
+// A small GET for worker threads (blocking, with an event loop of its own): the body, up to
+// maxBytes (more fails), of an http or https address answering 2xx. With stopAtNewline the
+// download ends at the first line break (an M3U header).
+QByteArray fetchSmall(const QUrl &url, qint64 maxBytes, bool stopAtNewline = false);
