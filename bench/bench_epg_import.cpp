@@ -106,6 +106,23 @@ int main(int argc, char **argv)
         std::printf("bare gunzip + byte scan: %.2f s (%lld tags)\n", t.elapsed() / 1000.0, static_cast<long long>(tags));
     }
 
+    // The reader alone: gunzip and parse, programmes dropped.
+    t.restart();
+    {
+        qint64 seen = 0;
+        XmltvReader reader([](const XmltvChannel &) {}, [&](const XmltvProgramme &) { ++seen; }, QStringLiteral("tr"));
+        QFile f(gzPath);
+        if (f.open(QIODevice::ReadOnly)) {
+            QByteArray buf(256 * 1024, Qt::Uninitialized);
+            qint64 n = 0;
+            while ((n = f.read(buf.data(), buf.size())) > 0)
+                reader.feed(QByteArrayView(buf.constData(), n));
+            reader.finish();
+        }
+        std::printf("reader alone (gunzip + parse): %.2f s (%lld programmes)\n", t.elapsed() / 1000.0,
+                    static_cast<long long>(seen));
+    }
+
     t.restart();
     EpgImportResult r;
     {

@@ -1,10 +1,11 @@
 #include "services/xmltv_reader.h"
 
-#include <QXmlStreamReader>
+#include <QVarLengthArray>
 
 #include <zlib.h>
 
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -68,6 +69,39 @@ struct PickedText
     }
 };
 
+// One attribute of a start tag, its value with entities already replaced.
+struct Attr
+{
+    QByteArrayView name;
+    QByteArray value;
+};
+
+// A start tag's attributes; looked up by name (a handful per tag).
+struct Attrs
+{
+    QVarLengthArray<Attr, 8> list;
+    [[nodiscard]] QByteArrayView value(QByteArrayView name) const
+    {
+        for (const Attr &a : list) {
+            if (a.name == name)
+                return a.value;
+        }
+        return {};
+    }
+};
+
+bool isNameChar(char c)
+{
+    const auto u = static_cast<uchar>(c);
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' || u == '-'
+           || u == '.' || u == ':' || u >= 0x80;
+}
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
 } // namespace
 
 struct XmltvReader::Impl
@@ -77,13 +111,16 @@ struct XmltvReader::Impl
     QString preferred;
     XmltvLimits limits;
 
-    QXmlStreamReader xml;
+    QByteArray buf;     // bytes not yet parsed (an incomplete token at most, between pushes)
+    qint64 consumed = 0; // bytes parsed before buf
     QByteArray head; // the first bytes, until the format is known
     enum class Format { Unknown, Plain, Gzip } format = Format::Unknown;
     z_stream zs{};
     bool zInit = false;
     bool zEnded = false;
     QByteArray zOut;
+    bool latin1 = false;   // the declaration names a single-byte encoding
+    bool sawDoctype = false;
 
     qint64 bytes = 0;
     qint64 programmes = 0;
@@ -91,6 +128,8 @@ struct XmltvReader::Impl
     QString cut;
     bool sawRoot = false;
     bool done = false;
+    int depth = 0;
+    QList<QByteArray> open; // names of the open elements
 
     // Current element state.
     bool inProgramme = false;
@@ -101,7 +140,10 @@ struct XmltvReader::Impl
     PickedText title, desc, category;
     Field field = Field::None;
     int fieldRank = 1;
-    QString text;
+    QByteArray text;
+
+    static constexpr qsizetype kMaxToken = 8 * 1024 * 1024;
+    static constexpr int kMaxDepth = 64;
 
     ~Impl()
     {
@@ -109,13 +151,24 @@ struct XmltvReader::Impl
             inflateEnd(&zs);
     }
 
-    int rankOf(QStringView lang) const
+    QString decode(QByteArrayView b) const
+    {
+        return latin1 ? QString::fromLatin1(b) : QString::fromUtf8(b);
+    }
+
+    [[noreturn]] void malformed(const QString &what, qsizetype at) const
+    {
+        throw XmltvError(QStringLiteral("Malformed guide XML at byte %1: %2").arg(consumed + at).arg(what));
+    }
+
+    int rankOf(QByteArrayView lang) const
     {
         if (preferred.isEmpty())
             return 1; // no preference: the first one given
-        if (languageMatches(lang, preferred))
+        const QString l = QString::fromLatin1(lang);
+        if (languageMatches(l, preferred))
             return 0;
-        return lang.isEmpty() ? 1 : 2;
+        return l.isEmpty() ? 1 : 2;
     }
 
     void setCut(const QString &why)
@@ -124,46 +177,91 @@ struct XmltvReader::Impl
             cut = why;
     }
 
-    void startElement()
+    // Appends text with the five predefined entities and character references replaced; any
+    // other entity is dropped (declared ones are refused with the DTD, so none can expand).
+    void appendText(QByteArray &out, QByteArrayView raw, qsizetype at)
     {
-        const QStringView name = xml.name();
+        qsizetype i = 0;
+        while (i < raw.size()) {
+            const qsizetype amp = raw.indexOf('&', i);
+            if (amp < 0) {
+                out.append(raw.sliced(i));
+                return;
+            }
+            out.append(raw.sliced(i, amp - i));
+            const qsizetype semi = raw.indexOf(';', amp);
+            if (semi < 0 || semi - amp > 12)
+                malformed(QStringLiteral("a bare '&'"), at + amp);
+            const QByteArrayView ref = raw.sliced(amp + 1, semi - amp - 1);
+            if (ref == "amp")
+                out.append('&');
+            else if (ref == "lt")
+                out.append('<');
+            else if (ref == "gt")
+                out.append('>');
+            else if (ref == "quot")
+                out.append('"');
+            else if (ref == "apos")
+                out.append('\'');
+            else if (ref.startsWith('#')) {
+                bool ok = false;
+                const uint code = ref.size() > 1 && (ref[1] == 'x' || ref[1] == 'X')
+                                      ? QByteArray(ref.sliced(2).data(), ref.size() - 2).toUInt(&ok, 16)
+                                      : QByteArray(ref.sliced(1).data(), ref.size() - 1).toUInt(&ok, 10);
+                if (!ok || code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+                    malformed(QStringLiteral("a bad character reference"), at + amp);
+                const char32_t c = code;
+                out.append(QString::fromUcs4(&c, 1).toUtf8());
+            } else if (!sawDoctype) {
+                malformed(QStringLiteral("the entity '%1' is not declared").arg(QString::fromLatin1(ref)), at + amp);
+            }
+            i = semi + 1;
+        }
+    }
+
+    void startElement(QByteArrayView name, const Attrs &attrs, qsizetype at)
+    {
         if (!sawRoot) {
-            if (name != u"tv")
-                throw XmltvError(QStringLiteral("Not an XMLTV guide (the document starts with <%1>)").arg(name));
+            if (name != "tv")
+                throw XmltvError(QStringLiteral("Not an XMLTV guide (the document starts with <%1>)")
+                                     .arg(QString::fromLatin1(name.first(std::min<qsizetype>(40, name.size())))));
             sawRoot = true;
             return;
         }
+        Q_UNUSED(at)
         if (inProgramme) {
-            const QXmlStreamAttributes attrs = xml.attributes();
-            QStringView lang = attrs.value(QLatin1String("lang"));
-            if (lang.isEmpty())
-                lang = attrs.value(QLatin1String("xml:lang"));
-            if (name == u"title")
+            if (field != Field::None)
+                return; // markup inside a title: its text still counts
+            if (name == "title")
                 field = Field::Title;
-            else if (name == u"desc")
+            else if (name == "desc")
                 field = Field::Description;
-            else if (name == u"category")
+            else if (name == "category")
                 field = Field::Category;
             else
                 return;
+            QByteArrayView lang = attrs.value("lang");
+            if (lang.isEmpty())
+                lang = attrs.value("xml:lang");
             fieldRank = rankOf(lang);
+            fieldDepth = depth;
             text.clear();
             return;
         }
         if (inChannel) {
-            if (name == u"display-name") {
+            if (name == "display-name" && field == Field::None) {
                 field = Field::DisplayName;
+                fieldDepth = depth;
                 text.clear();
             }
             return;
         }
-        if (name == u"programme") {
+        if (name == "programme") {
             inProgramme = true;
-            const QXmlStreamAttributes attrs = xml.attributes();
             programme = XmltvProgramme{};
-            programme.channelId = attrs.value(QLatin1String("channel")).toString();
-            const auto start = parseTime(attrs.value(QLatin1String("start")));
-            const auto stop = parseTime(attrs.value(QLatin1String("stop")));
+            programme.channelId = decode(attrs.value("channel"));
+            const auto start = parseTime(QString::fromLatin1(attrs.value("start")));
+            const auto stop = parseTime(QString::fromLatin1(attrs.value("stop")));
             programmeValid = start && stop && *stop > *start && !programme.channelId.isEmpty();
             if (programmeValid) {
                 programme.startMs = *start;
@@ -172,30 +270,34 @@ struct XmltvReader::Impl
             title.clear();
             desc.clear();
             category.clear();
-        } else if (name == u"channel") {
+        } else if (name == "channel") {
             inChannel = true;
             channel = XmltvChannel{};
-            channel.id = xml.attributes().value(QLatin1String("id")).toString();
+            channel.id = decode(attrs.value("id"));
         }
     }
 
-    void endElement()
+    int fieldDepth = 0;
+
+    void endElement(QByteArrayView name)
     {
-        const QStringView name = xml.name();
         if (field != Field::None) {
+            if (depth != fieldDepth)
+                return;
+            const QString value = decode(text).trimmed();
             switch (field) {
             case Field::Title:
-                title.offer(text.trimmed(), fieldRank);
+                title.offer(value, fieldRank);
                 break;
             case Field::Description:
-                desc.offer(text.trimmed(), fieldRank);
+                desc.offer(value, fieldRank);
                 break;
             case Field::Category:
-                category.offer(text.trimmed(), fieldRank);
+                category.offer(value, fieldRank);
                 break;
             case Field::DisplayName:
-                if (const QString n = text.trimmed(); !n.isEmpty())
-                    channel.displayNames.append(n);
+                if (!value.isEmpty())
+                    channel.displayNames.append(value);
                 break;
             case Field::None:
                 break;
@@ -204,7 +306,7 @@ struct XmltvReader::Impl
             text.clear();
             return;
         }
-        if (inProgramme && name == u"programme") {
+        if (inProgramme && name == "programme") {
             inProgramme = false;
             if (!programmeValid) {
                 ++skipped;
@@ -220,48 +322,200 @@ struct XmltvReader::Impl
             programme.category = std::move(category.value);
             ++programmes;
             onProgramme(programme);
-        } else if (inChannel && name == u"channel") {
+        } else if (inChannel && name == "channel") {
             inChannel = false;
             if (!channel.id.isEmpty())
                 onChannel(channel);
         }
     }
 
-    // Reads every complete token the XML reader holds.
+    // Parses the attributes of a start tag between `from` and `to` (the tag's end).
+    Attrs attributes(const char *p, qsizetype from, qsizetype to)
+    {
+        Attrs out;
+        qsizetype i = from;
+        for (;;) {
+            while (i < to && isSpace(p[i]))
+                ++i;
+            if (i >= to)
+                return out;
+            const qsizetype nameStart = i;
+            while (i < to && isNameChar(p[i]))
+                ++i;
+            if (i == nameStart)
+                malformed(QStringLiteral("a bad attribute"), i);
+            const QByteArrayView name(p + nameStart, i - nameStart);
+            while (i < to && isSpace(p[i]))
+                ++i;
+            if (i >= to || p[i] != '=')
+                malformed(QStringLiteral("an attribute without a value"), i);
+            ++i;
+            while (i < to && isSpace(p[i]))
+                ++i;
+            if (i >= to || (p[i] != '"' && p[i] != '\''))
+                malformed(QStringLiteral("an unquoted attribute"), i);
+            const char quote = p[i++];
+            const qsizetype valueStart = i;
+            while (i < to && p[i] != quote)
+                ++i;
+            if (i >= to)
+                malformed(QStringLiteral("an unterminated attribute"), i);
+            Attr a{name, {}};
+            appendText(a.value, QByteArrayView(p + valueStart, i - valueStart), valueStart);
+            ++i;
+            if (out.list.size() < 64)
+                out.list.append(std::move(a));
+        }
+    }
+
+    // Parses every complete token in buf; keeps an incomplete one for the next push.
     void drain(bool atEnd)
     {
-        while (cut.isEmpty()) {
-            const QXmlStreamReader::TokenType t = xml.readNext();
-            switch (t) {
-            case QXmlStreamReader::Invalid:
-                if (xml.error() == QXmlStreamReader::PrematureEndOfDocumentError && !atEnd)
-                    return;
-                if (xml.error() == QXmlStreamReader::PrematureEndOfDocumentError)
+        const char *p = buf.constData();
+        const qsizetype n = buf.size();
+        qsizetype i = 0;
+        while (i < n && cut.isEmpty() && !done) {
+            if (p[i] != '<') {
+                const char *lt = static_cast<const char *>(std::memchr(p + i, '<', static_cast<size_t>(n - i)));
+                qsizetype end = lt ? lt - p : n;
+                if (!lt && !atEnd && field != Field::None) {
+                    // Text runs on into the next piece; an entity cut in two waits for its end.
+                    const QByteArrayView run(p + i, end - i);
+                    const qsizetype amp = run.lastIndexOf('&');
+                    if (amp >= 0 && run.indexOf(';', amp) < 0)
+                        end = i + amp;
+                }
+                if (field != Field::None)
+                    appendText(text, QByteArrayView(p + i, end - i), i);
+                else if (!sawRoot || open.isEmpty()) {
+                    for (qsizetype k = i; k < end; ++k) {
+                        if (!isSpace(p[k]) && !(consumed + k < 3 && static_cast<uchar>(p[k]) >= 0x80))
+                            malformed(QStringLiteral("text outside the guide"), k);
+                    }
+                }
+                if (end == i)
+                    break;
+                i = end;
+                continue;
+            }
+            // A markup token: find its end first.
+            const QByteArrayView rest(p + i, n - i);
+            qsizetype close = -1;
+            qsizetype next = -1;
+            if (rest.startsWith("<!--")) {
+                close = rest.indexOf("-->", 4);
+                next = close < 0 ? -1 : close + 3;
+            } else if (rest.startsWith("<![CDATA[")) {
+                close = rest.indexOf("]]>", 9);
+                if (close >= 0) {
+                    if (field != Field::None)
+                        text.append(rest.sliced(9, close - 9));
+                    next = close + 3;
+                }
+            } else if (rest.startsWith("<?")) {
+                close = rest.indexOf("?>", 2);
+                if (close >= 0) {
+                    const QByteArrayView decl = rest.first(close);
+                    if (decl.startsWith("<?xml ")) {
+                        const QByteArray lower = decl.toByteArray().toLower();
+                        latin1 = lower.contains("iso-8859") || lower.contains("latin") || lower.contains("windows-125");
+                    }
+                    next = close + 2;
+                }
+            } else if (rest.startsWith("<!DOCTYPE") || rest.startsWith("<!doctype")) {
+                const qsizetype gt = rest.indexOf('>');
+                const qsizetype bracket = rest.indexOf('[');
+                if (bracket >= 0 && (gt < 0 || bracket < gt)) {
+                    close = rest.indexOf("]>", bracket);
+                    if (close >= 0) {
+                        const QByteArrayView subset = rest.sliced(bracket, close - bracket);
+                        if (subset.indexOf("<!ENTITY") >= 0)
+                            throw XmltvError(QStringLiteral("The guide declares XML entities of its own; refused"));
+                        next = close + 2;
+                    }
+                } else if (gt >= 0) {
+                    next = gt + 1;
+                }
+                if (next >= 0)
+                    sawDoctype = true;
+            } else if (rest.size() >= 2) {
+                const qsizetype gt = rest.indexOf('>');
+                // '>' inside a quoted attribute value is allowed; find the tag's real end.
+                if (gt >= 0) {
+                    char quote = 0;
+                    for (qsizetype k = 1; k < rest.size(); ++k) {
+                        const char c = rest[k];
+                        if (quote) {
+                            if (c == quote)
+                                quote = 0;
+                        } else if (c == '"' || c == '\'') {
+                            quote = c;
+                        } else if (c == '>') {
+                            close = k;
+                            break;
+                        } else if (c == '<') {
+                            malformed(QStringLiteral("'<' inside a tag"), i + k);
+                        }
+                    }
+                    if (close >= 0)
+                        next = close + 1;
+                }
+            }
+            if (next < 0) {
+                if (rest.size() > kMaxToken)
+                    malformed(QStringLiteral("a tag longer than 8 MB"), i);
+                if (atEnd)
                     throw XmltvError(sawRoot ? QStringLiteral("The guide document ends early")
                                              : QStringLiteral("The guide is empty"));
-                throw XmltvError(QStringLiteral("Malformed guide XML at line %1: %2")
-                                     .arg(xml.lineNumber())
-                                     .arg(xml.errorString()));
-            case QXmlStreamReader::DTD:
-                if (!xml.entityDeclarations().isEmpty())
-                    throw XmltvError(QStringLiteral("The guide declares XML entities of its own; refused"));
-                break;
-            case QXmlStreamReader::StartElement:
-                startElement();
-                break;
-            case QXmlStreamReader::EndElement:
-                endElement();
-                break;
-            case QXmlStreamReader::Characters:
-                if (field != Field::None)
-                    text += xml.text();
-                break;
-            case QXmlStreamReader::EndDocument:
-                done = true;
-                return;
-            default:
                 break;
             }
+            if (rest.size() >= 2 && rest[1] != '!' && rest[1] != '?')
+                tag(p, i, i + close);
+            i += next;
+        }
+        consumed += i;
+        buf.remove(0, i);
+    }
+
+    // One start, end or empty tag from p[from] ('<') to p[to] ('>').
+    void tag(const char *p, qsizetype from, qsizetype to)
+    {
+        if (p[from + 1] == '/') {
+            qsizetype e = from + 2;
+            while (e < to && isNameChar(p[e]))
+                ++e;
+            const QByteArrayView name(p + from + 2, e - from - 2);
+            if (open.isEmpty() || open.constLast() != name)
+                malformed(QStringLiteral("</%1> does not close the open element").arg(QString::fromLatin1(name.first(std::min<qsizetype>(40, name.size())))),
+                          from);
+            open.removeLast();
+            endElement(name);
+            --depth;
+            if (open.isEmpty())
+                done = true;
+            return;
+        }
+        const bool empty = p[to - 1] == '/';
+        qsizetype e = from + 1;
+        while (e < to && isNameChar(p[e]))
+            ++e;
+        if (e == from + 1)
+            malformed(QStringLiteral("a tag without a name"), from);
+        if (sawRoot && open.isEmpty())
+            malformed(QStringLiteral("a second root element"), from);
+        const QByteArrayView name(p + from + 1, e - from - 1);
+        const Attrs attrs = attributes(p, e, empty ? to - 1 : to);
+        if (open.size() >= kMaxDepth)
+            malformed(QStringLiteral("elements nested too deep"), from);
+        open.append(name.toByteArray());
+        ++depth;
+        startElement(name, attrs, from);
+        if (empty) {
+            open.removeLast();
+            endElement(name);
+            --depth;
+            if (open.isEmpty())
+                done = true;
         }
     }
 
@@ -277,7 +531,7 @@ struct XmltvReader::Impl
                 cutHere = true;
             }
             bytes += size;
-            xml.addData(QByteArray(data, size));
+            buf.append(data, size);
         }
         drain(atEnd && !cutHere);
         if (cutHere)
@@ -345,8 +599,6 @@ XmltvReader::XmltvReader(ChannelFn onChannel, ProgrammeFn onProgramme, QString p
     d->onProgramme = std::move(onProgramme);
     d->preferred = std::move(preferredLanguage);
     d->limits = limits;
-    // Entities are never fetched from elsewhere; QXmlStreamReader only knows declared ones.
-    d->xml.setNamespaceProcessing(false);
 }
 
 XmltvReader::~XmltvReader() = default;
