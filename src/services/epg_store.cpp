@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -15,6 +16,8 @@
 #include <QVariant>
 
 #include <algorithm>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -27,9 +30,12 @@ QAtomicInteger<quint64> s_connections;
 
 } // namespace
 
+// The import's insert statement on SQLite's own interface: a million rows through QSqlQuery
+// cost several times more than the rows themselves.
 struct EpgStore::Insert
 {
-    QSqlQuery query;
+    sqlite3_stmt *stmt = nullptr;
+    ~Insert() { sqlite3_finalize(stmt); }
 };
 
 EpgStore::EpgStore(const QString &path)
@@ -111,23 +117,37 @@ void EpgStore::beginImport(const QString &playlistKey)
                         "title TEXT, description TEXT, category TEXT)")
              .arg(m_staging));
     delete m_insert;
-    m_insert = new Insert{QSqlQuery(m_db)};
-    if (!m_insert->query.prepare(QStringLiteral("INSERT INTO %1 VALUES (?,?,?,?,?,?)").arg(m_staging)))
-        fail(QStringLiteral("cannot prepare an import"), m_insert->query.lastError());
+    m_insert = new Insert;
+    auto *handle = *static_cast<sqlite3 *const *>(m_db.driver()->handle().constData());
+    const QByteArray sql = QStringLiteral("INSERT INTO %1 VALUES (?,?,?,?,?,?)").arg(m_staging).toUtf8();
+    if (!handle || sqlite3_prepare_v2(handle, sql.constData(), -1, &m_insert->stmt, nullptr) != SQLITE_OK)
+        throw UserError(QStringLiteral("Guide store: cannot prepare an import"));
 }
 
 void EpgStore::add(const QString &guideId, qint64 startMs, qint64 stopMs, const QString &title,
                    const QString &description, const QString &category)
 {
-    QSqlQuery &q = m_insert->query;
-    q.bindValue(0, guideId);
-    q.bindValue(1, startMs);
-    q.bindValue(2, stopMs);
-    q.bindValue(3, title);
-    q.bindValue(4, description.isEmpty() ? QVariant() : QVariant(description));
-    q.bindValue(5, category.isEmpty() ? QVariant() : QVariant(category));
-    if (!q.exec())
-        fail(QStringLiteral("cannot store a programme"), q.lastError());
+    sqlite3_stmt *st = m_insert->stmt;
+    const QByteArray id = guideId.toUtf8();
+    const QByteArray t = title.toUtf8();
+    const QByteArray d = description.toUtf8();
+    const QByteArray c = category.toUtf8();
+    sqlite3_bind_text(st, 1, id.constData(), int(id.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(st, 2, startMs);
+    sqlite3_bind_int64(st, 3, stopMs);
+    sqlite3_bind_text(st, 4, t.constData(), int(t.size()), SQLITE_STATIC);
+    if (d.isEmpty())
+        sqlite3_bind_null(st, 5);
+    else
+        sqlite3_bind_text(st, 5, d.constData(), int(d.size()), SQLITE_STATIC);
+    if (c.isEmpty())
+        sqlite3_bind_null(st, 6);
+    else
+        sqlite3_bind_text(st, 6, c.constData(), int(c.size()), SQLITE_STATIC);
+    const int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE)
+        throw UserError(QStringLiteral("Guide store: cannot store a programme (%1)").arg(rc));
 }
 
 void EpgStore::commitImport(const EpgImportInfo &info)
