@@ -71,8 +71,12 @@ PlaylistsNotifier *AppState::playlistsProvider()
 
 EpgService *AppState::epgServiceProvider()
 {
-    if (!m_epg)
+    if (!m_epg) {
         m_epg = new EpgService(this);
+        if (m_deps.store && !m_deps.store->dataDir().isEmpty())
+            m_epg->setStorePath(m_deps.store->dataDir() + QStringLiteral("/epg.sqlite"));
+        m_epg->setSource(m_activePlaylist, channelsProvider()->data());
+    }
     return m_epg;
 }
 
@@ -325,6 +329,8 @@ void AppState::channelsChanged()
     if (m_channels->data() == m_seenChannels)
         return;
     m_seenChannels = m_channels->data();
+    if (m_epg)
+        m_epg->setSource(m_activePlaylist, m_seenChannels);
     recomputeFavorites();
     recomputeWatchHistory();
     recomputeFiltered();

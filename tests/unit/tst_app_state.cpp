@@ -332,10 +332,10 @@ private slots:
 
         const auto at = [](qint64 minutes) { return QDateTime::fromMSecsSinceEpoch(kNow + minutes * 60'000, Qt::UTC); };
         QList<EpgProgram> programs;
-        programs << EpgProgram{QStringLiteral("past"), at(-60), at(-30), {}};
-        programs << EpgProgram{QStringLiteral("now"), at(-30), at(30), {}};
+        programs << EpgProgram{QStringLiteral("past"), at(-60), at(-30), {}, {}};
+        programs << EpgProgram{QStringLiteral("now"), at(-30), at(30), {}, {}};
         for (int i = 0; i < 25; ++i)
-            programs << EpgProgram{QStringLiteral("next %1").arg(i), at(30 + i * 30), at(60 + i * 30), {}};
+            programs << EpgProgram{QStringLiteral("next %1").arg(i), at(30 + i * 30), at(60 + i * 30), {}, {}};
         epg.setPrograms(QStringLiteral("guide.c"), programs);
         QCOMPARE(epg.getCurrentProgram(QStringLiteral("guide.c"))->title, QStringLiteral("now"));
         const QList<EpgProgram> upcoming = epg.getUpcomingPrograms(QStringLiteral("guide.c"));

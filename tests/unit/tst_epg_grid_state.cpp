@@ -99,9 +99,9 @@ private slots:
         Fixture f;
         const auto at = [](int h, int m) { return QDateTime::fromMSecsSinceEpoch(localMs(10, h, m, 0)); };
         f.app.epgServiceProvider()->setPrograms(QStringLiteral("trt1.tr"),
-                                                {{QStringLiteral("Sabah"), at(8, 0), at(10, 0), {}},
-                                                 {QStringLiteral("Haberler"), at(14, 30), at(15, 0), {}},
-                                                 {QStringLiteral("Dizi"), at(15, 0), at(16, 30), {}}});
+                                                {{QStringLiteral("Sabah"), at(8, 0), at(10, 0), {}, {}},
+                                                 {QStringLiteral("Haberler"), at(14, 30), at(15, 0), {}, {}},
+                                                 {QStringLiteral("Dizi"), at(15, 0), at(16, 30), {}, {}}});
         EpgGridState grid;
         grid.setAppState(&f.app);
         const QVariantList cells = grid.programmes(QStringLiteral("trt1.tr"));
@@ -133,6 +133,62 @@ private slots:
         QCOMPARE(f.app.nowPlaying()->id, QStringLiteral("b"));
         QCOMPARE(plays.count(), 1);
         QCOMPARE(plays.at(0).at(1).value<ChannelListModel *>()->ids(), (QStringList{u"a"_s, u"b"_s}));
+    }
+
+    // A past programme of a channel with an archive plays from its start as a recording; the
+    // programme on air, or a past one without an archive, opens the channel.
+    void aPastProgrammeWithCatchupPlaysFromItsStart()
+    {
+        TestClock clock(localMs(10, 14, 47, 20));
+        Fixture f;
+        EpgService *epg = f.app.epgServiceProvider();
+        epg->setStorePath({});
+        Playlist playlist;
+        playlist.id = u"x"_s;
+        playlist.type = PlaylistType::xtream;
+        playlist.xtreamHost = u"http://srv:8080"_s;
+        playlist.xtreamUsername = u"u"_s;
+        playlist.xtreamPassword = u"p"_s;
+        Channel archived = channel(u"a"_s, StreamType::Live);
+        archived.hasCatchup = true;
+        archived.streamId = 42;
+        Channel plain = channel(u"b"_s, StreamType::Live);
+        plain.streamId = 43;
+        epg->setSource(playlist, std::make_shared<const QList<Channel>>(QList<Channel>{archived, plain}));
+        const auto at = [](int h, int m) { return QDateTime::fromMSecsSinceEpoch(localMs(10, h, m, 0)); };
+        const QList<EpgProgram> programmes{{u"Haberler"_s, at(14, 0), at(14, 30), {}, {}},
+                                           {u"Dizi"_s, at(14, 30), at(15, 30), {}, {}}};
+        epg->setPrograms(u"a"_s, programmes);
+        epg->setPrograms(u"b"_s, programmes);
+        EpgGridState grid;
+        grid.setAppState(&f.app);
+        ChannelListModel guide;
+        guide.reset(QList<Channel>{archived, plain});
+
+        const QVariantList cells = grid.programmes(u"a"_s);
+        QCOMPARE(cells.size(), 2);
+        QVERIFY(cells[0].toMap().value(u"past"_s).toBool());
+        QVERIFY(cells[1].toMap().value(u"onAir"_s).toBool());
+        QVERIFY(grid.canWatchFromStart(&guide, 0, localMs(10, 14, 0, 0)));
+        QVERIFY(!grid.canWatchFromStart(&guide, 1, localMs(10, 14, 0, 0)));
+
+        QSignalSpy vod(&ContentOpener::instance(), &ContentOpener::vodPlayRequested);
+        QSignalSpy live(&ContentOpener::instance(), &ContentOpener::playRequested);
+        grid.activateProgramme(&guide, 0, localMs(10, 14, 0, 0));
+        QCOMPARE(vod.count(), 1);
+        const QVariantMap record = vod.at(0).at(0).toMap();
+        const QString start = QDateTime::fromMSecsSinceEpoch(localMs(10, 14, 0, 0), Qt::UTC)
+                                  .toString(u"yyyy-MM-dd:HH-mm"_s);
+        QCOMPARE(record.value(u"streamUrl"_s).toString(), u"http://srv:8080/timeshift/u/p/30/"_s + start + u"/42.ts"_s);
+        QCOMPARE(record.value(u"streamType"_s).toInt(), int(StreamType::Movie));
+        QCOMPARE(record.value(u"name"_s).toString(), u"Haberler"_s);
+        QCOMPARE(live.count(), 0);
+
+        grid.activateProgramme(&guide, 0, localMs(10, 14, 30, 0));
+        grid.activateProgramme(&guide, 1, localMs(10, 14, 0, 0));
+        QCOMPARE(vod.count(), 1);
+        QCOMPARE(live.count(), 2);
+        QCOMPARE(f.app.nowPlaying()->id, u"b"_s);
     }
 };
 

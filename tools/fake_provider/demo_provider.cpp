@@ -17,6 +17,8 @@
 
 #include <stdexcept>
 
+#include <zlib.h>
+
 using test_support::FakeHttpServer;
 using test_support::FakeRequest;
 using test_support::FakeResponse;
@@ -24,6 +26,21 @@ using test_support::FakeResponse;
 namespace demo {
 
 namespace {
+
+QByteArray gzipped(const QByteArray &data)
+{
+    z_stream zs{};
+    deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    QByteArray out(static_cast<qsizetype>(deflateBound(&zs, static_cast<uLong>(data.size()))) + 64, Qt::Uninitialized);
+    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    zs.avail_in = static_cast<uInt>(data.size());
+    zs.next_out = reinterpret_cast<Bytef *>(out.data());
+    zs.avail_out = static_cast<uInt>(out.size());
+    deflate(&zs, Z_FINISH);
+    out.resize(static_cast<qsizetype>(zs.total_out));
+    deflateEnd(&zs);
+    return out;
+}
 
 constexpr std::chrono::milliseconds kLiveHeadStart{2000};
 constexpr qint64 kStallAfterStreamBytes = 32LL * 1024;
@@ -321,8 +338,11 @@ FakeResponse DemoProvider::serve(int server, const FakeRequest &request)
         const qint64 now = QDateTime::currentSecsSinceEpoch();
         Catalogue guide;
         guide.live = m_catalogue.live.mid(0, m_options.large ? kLargeGuideChannels : m_catalogue.live.size());
-        return FakeResponse::text(xmltv(guide, serverOrigin(server), now - 6LL * 3600, now + 18LL * 3600),
-                                  "application/xml; charset=utf-8");
+        const QByteArray body = xmltv(guide, serverOrigin(server), now - 6LL * 3600, now + 18LL * 3600);
+        // "gz=1": the same guide gzipped, under the same name (players must look at the bytes).
+        if (request.queryValue(QStringLiteral("gz")) == QLatin1String("1"))
+            return FakeResponse::text(gzipped(body), "application/octet-stream");
+        return FakeResponse::text(body, "application/xml; charset=utf-8");
     }
     if (path.startsWith(QLatin1String("/images/"))) {
         const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);

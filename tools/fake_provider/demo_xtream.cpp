@@ -361,7 +361,8 @@ QByteArray seriesInfo(const Catalogue &c, const QString &origin, int seriesId)
 QByteArray m3u(const Catalogue &c, const QString &origin, const Account &account, bool plus)
 {
     const QString auth = account.username + u'/' + account.password;
-    const QString guide = origin + QStringLiteral("/xmltv.php?username=%1&password=%2")
+    // The M3U header names the gzipped form of the guide.
+    const QString guide = origin + QStringLiteral("/xmltv.php?gz=1&username=%1&password=%2")
                                        .arg(QString::fromLatin1(QUrl::toPercentEncoding(account.username)),
                                             QString::fromLatin1(QUrl::toPercentEncoding(account.password)));
     QString out =

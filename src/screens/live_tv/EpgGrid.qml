@@ -237,42 +237,74 @@ FocusScope {
             required property string epgChannelId
             width: gridState.canvasWidth
             height: gridState.rowHeight
-            readonly property var programmes: gridState.programmes(row.epgChannelId !== "" ? row.epgChannelId : row.channelId)
+            required property bool hasCatchup
+            readonly property var programmes: {
+                void AppState.epgServiceProvider.revision
+                return gridState.programmes(row.epgChannelId !== "" ? row.epgChannelId : row.channelId)
+            }
 
             Repeater {
                 model: row.programmes
-                Rectangle {
+                TvFocusable {
+                    id: cellItem
                     required property var modelData
+                    required property int index
+                    readonly property bool archive: modelData.past && row.hasCatchup
+                    objectName: "epgCell_" + row.index + "_" + index
                     x: modelData.x + 1
                     y: 6
                     width: Math.max(0, modelData.width - 2)
                     height: row.height - 12
-                    radius: 8
-                    color: Theme.card
-                    border.width: 1
-                    border.color: Qt.rgba(1, 1, 1, 0.05)
-                    clip: true
-                    Column {
+                    borderRadius: 8
+                    focusScale: 1.0
+                    onTapped: gridState.activateProgramme(guide.channels, row.index, modelData.start)
+                    Rectangle {
                         anchors.fill: parent
-                        anchors.margins: 8
-                        Text {
-                            width: parent.width
-                            text: parent.parent.modelData.title
-                            textFormat: Text.PlainText
-                            elide: Text.ElideRight
-                            font.family: Theme.fontFamily
-                            font.pixelSize: 12
-                            font.weight: Font.DemiBold
-                            color: Theme.textPrimary
+                        radius: 8
+                        color: cellItem.focusShown || cellItem.hovered ? Theme.cardHover
+                                                                       : (cellItem.modelData.onAir ? "#2A1A20" : Theme.card)
+                        border.width: cellItem.modelData.onAir ? 1 : 1
+                        border.color: cellItem.modelData.onAir ? Qt.rgba(0.945, 0.059, 0.29, 0.45) : Qt.rgba(1, 1, 1, 0.05)
+                        opacity: cellItem.modelData.past && !cellItem.archive ? 0.55 : 1
+                        clip: true
+                        Column {
+                            anchors.fill: parent
+                            anchors.margins: 8
+                            anchors.rightMargin: cellItem.archive ? 26 : 8
+                            Text {
+                                objectName: "epgCellTitle"
+                                width: parent.width
+                                text: cellItem.modelData.title
+                                textFormat: Text.PlainText
+                                elide: Text.ElideRight
+                                font.family: Theme.fontFamily
+                                font.pixelSize: 12
+                                font.weight: Font.DemiBold
+                                color: Theme.textPrimary
+                            }
+                            Text {
+                                width: parent.width
+                                text: cellItem.modelData.time
+                                textFormat: Text.PlainText
+                                elide: Text.ElideRight
+                                font.family: Theme.fontFamily
+                                font.pixelSize: 10
+                                color: Theme.textSecondary
+                            }
                         }
+                        // A past programme the channel keeps in its archive: OK plays it from its start.
                         Text {
-                            width: parent.width
-                            text: parent.parent.modelData.time
+                            objectName: "epgCellArchive"
+                            visible: cellItem.archive
+                            anchors.right: parent.right
+                            anchors.rightMargin: 6
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: "history"
                             textFormat: Text.PlainText
-                            elide: Text.ElideRight
-                            font.family: Theme.fontFamily
-                            font.pixelSize: 10
-                            color: Theme.textSecondary
+                            font.family: Theme.iconFamily
+                            font.pixelSize: 16
+                            color: Theme.accent
+                            Accessible.name: qsTr("Arşivden izle")
                         }
                     }
                 }

@@ -13,10 +13,18 @@ TvFocusable {
     required property string logoUrl
     required property bool isFavorite
     required property bool hasCatchup
+    required property string epgChannelId
     property var list: null
     property LiveTvScreenState screenState: null
 
     readonly property bool playing: channelId !== "" && channelId === (AppState.nowPlayingProvider.id || "")
+    // The programme on air and the next one, from the guide's memory (re-read when it changes).
+    readonly property var programme: {
+        const epg = AppState.epgServiceProvider
+        void epg.revision
+        return epg.nowNext(row.epgChannelId !== "" ? row.epgChannelId : row.channelId)
+    }
+    readonly property bool hasProgramme: programme.title !== undefined
 
     objectName: "channelRow" + index
     height: 60
@@ -69,11 +77,13 @@ TvFocusable {
             }
         }
         Row {
+            id: nameRow
             anchors.left: logoBox.right
             anchors.leftMargin: 16
             anchors.right: trailing.left
             anchors.rightMargin: 12
             anchors.verticalCenter: parent.verticalCenter
+            anchors.verticalCenterOffset: row.hasProgramme ? -10 : 0
             spacing: 8
             Text {
                 id: name
@@ -118,6 +128,55 @@ TvFocusable {
                 font.family: Theme.iconFamily
                 font.pixelSize: 16
                 color: Theme.textSecondary
+            }
+        }
+        // Now and next, with how far the programme on air has run.
+        Item {
+            objectName: "rowProgramme"
+            visible: row.hasProgramme
+            anchors.left: nameRow.left
+            anchors.right: nameRow.right
+            anchors.top: nameRow.bottom
+            anchors.topMargin: 3
+            height: 18
+            Text {
+                id: nowTitle
+                objectName: "rowNowTitle"
+                width: Math.min(implicitWidth, parent.width * 0.55)
+                text: row.hasProgramme ? row.programme.title : ""
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                font.family: Theme.fontFamily
+                font.pixelSize: 12
+                color: Theme.textSecondary
+            }
+            Text {
+                anchors.left: nowTitle.right
+                anchors.leftMargin: 10
+                anchors.right: parent.right
+                visible: row.hasProgramme && row.programme.next !== undefined
+                text: visible ? qsTr("Sonra") + ": " + row.programme.next : ""
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                font.family: Theme.fontFamily
+                font.pixelSize: 11
+                color: Qt.rgba(1, 1, 1, 0.38)
+            }
+            Rectangle {
+                anchors.bottom: parent.bottom
+                width: nowTitle.width
+                height: 2
+                radius: 1
+                color: Qt.rgba(1, 1, 1, 0.12)
+                Rectangle {
+                    objectName: "rowProgress"
+                    width: parent.width * Math.max(0, Math.min(1, row.hasProgramme ? row.programme.progress : 0))
+                    height: parent.height
+                    radius: 1
+                    color: Theme.accent
+                }
             }
         }
         Text {

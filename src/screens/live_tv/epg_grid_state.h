@@ -1,6 +1,11 @@
 #pragma once
 
+#include "models/epg_program.h"
 #include "providers/channel_list_model.h"
+
+#include <QUrl>
+
+#include <optional>
 
 #include <QObject>
 #include <QPointer>
@@ -62,8 +67,19 @@ public:
     // Moves the current-time line to the clock (on a rebuild of the grid).
     Q_INVOKABLE void refreshNow();
 
-    // The programme cells of a channel: {x, width, title, time}, placed on the time scale.
+    // The programme cells of a channel, placed on the time scale: {x, width, title, time, start,
+    // past, onAir}. Asks the guide for the channel's window when it holds none yet.
     Q_INVOKABLE QVariantList programmes(const QString &guideId) const;
+    // Whether a programme of a row's channel (by its start) can be watched from its start now.
+    Q_INVOKABLE bool canWatchFromStart(ChannelListModel *list, int row, qint64 startMs) const;
+    // A programme cell was chosen: one that has ended, on a channel with catch-up, plays from its
+    // start as a recording;
+    // any other activates its channel.
+    Q_INVOKABLE void activateProgramme(ChannelListModel *list, int row, qint64 startMs);
+    // The archive address of a past programme, or none.
+    static std::optional<QUrl> catchupUrl(const Channel &channel, const EpgProgram &programme, const EpgService &epg,
+                                          qint64 nowMs);
+
     // The guide id of a row: its EPG id, or its own id.
     Q_INVOKABLE static QString guideIdOf(ChannelListModel *list, int row);
     // A channel cell was chosen: it becomes the channel now playing and opens in the player,

@@ -118,6 +118,27 @@ FocusScope {
                 font.pixelSize: 14
                 font.weight: Font.Medium
             }
+            // The programme on air on a live channel, and what follows it.
+            Text {
+                objectName: "bannerProgramme"
+                readonly property var programme: {
+                    const epg = AppState.epgServiceProvider
+                    void epg.revision
+                    const ch = overlay.screenState.channel || {}
+                    if (overlay.screenState.isVod || !ch.id)
+                        return ({})
+                    return epg.nowNext(ch.epgChannelId ? ch.epgChannelId : ch.id)
+                }
+                visible: programme.title !== undefined
+                width: parent.width
+                text: visible ? programme.title + (programme.next !== undefined ? "  ·  " + qsTr("Sonra") + ": " + programme.next : "") : ""
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                color: Qt.rgba(1, 1, 1, 0.85)
+                font.family: Theme.fontFamily
+                font.pixelSize: 14
+            }
         }
         Row {
             id: actions

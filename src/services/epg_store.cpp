@@ -1,0 +1,328 @@
+#include "services/epg_store.h"
+
+#include "utils/user_error.h"
+
+#include <QAtomicInteger>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTimeZone>
+#include <QVariant>
+
+#include <algorithm>
+
+#include <sqlite3.h>
+
+namespace {
+
+QAtomicInteger<quint64> s_connections;
+
+[[noreturn]] void fail(const QString &what, const QSqlError &error)
+{
+    throw UserError(QStringLiteral("Guide store: %1 (%2)").arg(what, error.text()));
+}
+
+} // namespace
+
+// The import's insert statement on SQLite's own interface: a million rows through QSqlQuery
+// cost several times more than the rows themselves.
+struct EpgStore::Insert
+{
+    sqlite3_stmt *stmt = nullptr;
+    ~Insert() { sqlite3_finalize(stmt); }
+};
+
+EpgStore::EpgStore(const QString &path)
+    : m_connection(QStringLiteral("epg_store_%1").arg(s_connections.fetchAndAddRelaxed(1)))
+{
+    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+    m_db.setDatabaseName(path);
+    if (!QFileInfo::exists(path)) {
+        QFile created(path);
+        if (created.open(QIODevice::WriteOnly))
+            created.close();
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=20000"));
+    if (!m_db.open())
+        fail(QStringLiteral("cannot open"), m_db.lastError());
+    exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    ensureMeta();
+}
+
+EpgStore::~EpgStore()
+{
+    if (importing())
+        abortImport();
+    delete m_insert;
+    m_insert = nullptr;
+    m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_connection);
+}
+
+QString EpgStore::defaultPath()
+{
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(dir);
+    return dir + QStringLiteral("/epg.sqlite");
+}
+
+QString EpgStore::tableName(const QString &playlistKey)
+{
+    const QByteArray hash = QCryptographicHash::hash(playlistKey.toUtf8(), QCryptographicHash::Sha1).toHex();
+    return QStringLiteral("epg_") + QString::fromLatin1(hash.left(20));
+}
+
+void EpgStore::exec(const QString &sql)
+{
+    QSqlQuery q(m_db);
+    if (!q.exec(sql))
+        fail(QStringLiteral("cannot run a statement"), q.lastError());
+}
+
+void EpgStore::ensureMeta()
+{
+    exec(QStringLiteral("CREATE TABLE IF NOT EXISTS epg_guides (playlist TEXT PRIMARY KEY NOT NULL, "
+                        "tbl TEXT NOT NULL, imported_at INTEGER NOT NULL, source TEXT, channels INTEGER, "
+                        "programmes INTEGER)"));
+}
+
+bool EpgStore::tableExists(const QString &name)
+{
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name=?"));
+    q.addBindValue(name);
+    return q.exec() && q.next();
+}
+
+void EpgStore::beginImport(const QString &playlistKey)
+{
+    if (importing())
+        abortImport();
+    if (!m_db.transaction())
+        fail(QStringLiteral("cannot start an import"), m_db.lastError());
+    m_stagingKey = playlistKey;
+    m_staging = tableName(playlistKey) + QStringLiteral("_new");
+    m_stagingIndex = QStringLiteral("%1_i%2").arg(tableName(playlistKey)).arg(QDateTime::currentMSecsSinceEpoch());
+    exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(m_staging));
+    exec(QStringLiteral("CREATE TABLE %1 (guide_id TEXT NOT NULL, start INTEGER NOT NULL, stop INTEGER NOT NULL, "
+                        "title TEXT, description TEXT, category TEXT)")
+             .arg(m_staging));
+    delete m_insert;
+    m_insert = new Insert;
+    auto *handle = *static_cast<sqlite3 *const *>(m_db.driver()->handle().constData());
+    const QByteArray sql = QStringLiteral("INSERT INTO %1 VALUES (?,?,?,?,?,?)").arg(m_staging).toUtf8();
+    if (!handle || sqlite3_prepare_v2(handle, sql.constData(), -1, &m_insert->stmt, nullptr) != SQLITE_OK)
+        throw UserError(QStringLiteral("Guide store: cannot prepare an import"));
+}
+
+void EpgStore::add(const QString &guideId, qint64 startMs, qint64 stopMs, const QString &title,
+                   const QString &description, const QString &category)
+{
+    sqlite3_stmt *st = m_insert->stmt;
+    const QByteArray id = guideId.toUtf8();
+    const QByteArray t = title.toUtf8();
+    const QByteArray d = description.toUtf8();
+    const QByteArray c = category.toUtf8();
+    sqlite3_bind_text(st, 1, id.constData(), int(id.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(st, 2, startMs);
+    sqlite3_bind_int64(st, 3, stopMs);
+    sqlite3_bind_text(st, 4, t.constData(), int(t.size()), SQLITE_STATIC);
+    if (d.isEmpty())
+        sqlite3_bind_null(st, 5);
+    else
+        sqlite3_bind_text(st, 5, d.constData(), int(d.size()), SQLITE_STATIC);
+    if (c.isEmpty())
+        sqlite3_bind_null(st, 6);
+    else
+        sqlite3_bind_text(st, 6, c.constData(), int(c.size()), SQLITE_STATIC);
+    const int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE)
+        throw UserError(QStringLiteral("Guide store: cannot store a programme (%1)").arg(rc));
+}
+
+void EpgStore::commitImport(const EpgImportInfo &info)
+{
+    const QString table = tableName(m_stagingKey);
+    delete m_insert;
+    m_insert = nullptr;
+    exec(QStringLiteral("CREATE INDEX %1 ON %2 (guide_id, start)").arg(m_stagingIndex, m_staging));
+    exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(table));
+    exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(m_staging, table));
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("INSERT OR REPLACE INTO epg_guides VALUES (?,?,?,?,?,?)"));
+    q.addBindValue(m_stagingKey);
+    q.addBindValue(table);
+    q.addBindValue(info.importedAtMs);
+    q.addBindValue(info.source);
+    q.addBindValue(info.channels);
+    q.addBindValue(info.programmes);
+    if (!q.exec())
+        fail(QStringLiteral("cannot record an import"), q.lastError());
+    if (!m_db.commit())
+        fail(QStringLiteral("cannot finish an import"), m_db.lastError());
+    m_staging.clear();
+    m_stagingKey.clear();
+    exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+}
+
+void EpgStore::abortImport()
+{
+    delete m_insert;
+    m_insert = nullptr;
+    m_db.rollback();
+    m_staging.clear();
+    m_stagingKey.clear();
+}
+
+void EpgStore::replaceChannels(const QString &playlistKey, const QHash<QString, QList<EpgProgram>> &programs)
+{
+    const QString table = tableName(playlistKey);
+    if (!m_db.transaction())
+        fail(QStringLiteral("cannot start a write"), m_db.lastError());
+    try {
+        if (!tableExists(table)) {
+            exec(QStringLiteral("CREATE TABLE %1 (guide_id TEXT NOT NULL, start INTEGER NOT NULL, stop INTEGER NOT "
+                                "NULL, title TEXT, description TEXT, category TEXT)")
+                     .arg(table));
+            exec(QStringLiteral("CREATE INDEX %1_i0 ON %1 (guide_id, start)").arg(table));
+        }
+        QSqlQuery del(m_db);
+        del.prepare(QStringLiteral("DELETE FROM %1 WHERE guide_id=?").arg(table));
+        QSqlQuery ins(m_db);
+        ins.prepare(QStringLiteral("INSERT INTO %1 VALUES (?,?,?,?,?,?)").arg(table));
+        for (auto it = programs.cbegin(); it != programs.cend(); ++it) {
+            del.bindValue(0, it.key());
+            if (!del.exec())
+                fail(QStringLiteral("cannot replace a channel"), del.lastError());
+            for (const EpgProgram &p : it.value()) {
+                ins.bindValue(0, it.key());
+                ins.bindValue(1, p.start.toMSecsSinceEpoch());
+                ins.bindValue(2, p.end.toMSecsSinceEpoch());
+                ins.bindValue(3, p.title);
+                ins.bindValue(4, p.description.isEmpty() ? QVariant() : QVariant(p.description));
+                ins.bindValue(5, p.category.isEmpty() ? QVariant() : QVariant(p.category));
+                if (!ins.exec())
+                    fail(QStringLiteral("cannot store a programme"), ins.lastError());
+            }
+        }
+        if (!m_db.commit())
+            fail(QStringLiteral("cannot finish a write"), m_db.lastError());
+    } catch (...) {
+        m_db.rollback();
+        throw;
+    }
+}
+
+QHash<QString, QList<EpgProgram>> EpgStore::window(const QString &playlistKey, const QStringList &guideIds,
+                                                   qint64 fromMs, qint64 toMs)
+{
+    QHash<QString, QList<EpgProgram>> out;
+    const QString table = tableName(playlistKey);
+    if (guideIds.isEmpty() || !tableExists(table))
+        return out;
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT start, stop, title, description, category FROM %1 "
+                             "WHERE guide_id=? AND stop>? AND start<? ORDER BY start")
+                  .arg(table));
+    for (const QString &id : guideIds) {
+        q.bindValue(0, id);
+        q.bindValue(1, fromMs);
+        q.bindValue(2, toMs);
+        if (!q.exec())
+            fail(QStringLiteral("cannot read the guide"), q.lastError());
+        QList<EpgProgram> list;
+        while (q.next()) {
+            EpgProgram p;
+            p.start = QDateTime::fromMSecsSinceEpoch(q.value(0).toLongLong(), Qt::UTC);
+            p.end = QDateTime::fromMSecsSinceEpoch(q.value(1).toLongLong(), Qt::UTC);
+            p.title = q.value(2).toString();
+            p.description = q.value(3).toString();
+            p.category = q.value(4).toString();
+            // Overlaps are common in merged guides: a programme ends where the next begins,
+            // and a second one starting at the same moment is dropped.
+            if (!list.isEmpty()) {
+                EpgProgram &prev = list.last();
+                if (p.start <= prev.start)
+                    continue;
+                if (p.start < prev.end)
+                    prev.end = p.start;
+            }
+            list.append(std::move(p));
+        }
+        out.insert(id, std::move(list));
+    }
+    return out;
+}
+
+std::optional<EpgImportInfo> EpgStore::info(const QString &playlistKey)
+{
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("SELECT imported_at, source, channels, programmes FROM epg_guides WHERE playlist=?"));
+    q.addBindValue(playlistKey);
+    if (!q.exec() || !q.next())
+        return std::nullopt;
+    return EpgImportInfo{q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toLongLong(),
+                         q.value(3).toLongLong()};
+}
+
+qint64 EpgStore::programmeCount(const QString &playlistKey)
+{
+    const QString table = tableName(playlistKey);
+    if (!tableExists(table))
+        return 0;
+    QSqlQuery q(m_db);
+    if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)) || !q.next())
+        fail(QStringLiteral("cannot count the guide"), q.lastError());
+    return q.value(0).toLongLong();
+}
+
+QStringList EpgStore::guideIdsWithProgrammes(const QString &playlistKey, qint64 sinceMs)
+{
+    QStringList out;
+    const QString table = tableName(playlistKey);
+    if (!tableExists(table))
+        return out;
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT DISTINCT guide_id FROM %1 WHERE stop>?").arg(table));
+    q.addBindValue(sinceMs);
+    if (!q.exec())
+        fail(QStringLiteral("cannot read the guide"), q.lastError());
+    while (q.next())
+        out.append(q.value(0).toString());
+    return out;
+}
+
+void EpgStore::prune(qint64 beforeMs)
+{
+    QSqlQuery tables(m_db);
+    if (!tables.exec(QStringLiteral("SELECT tbl FROM epg_guides")))
+        return;
+    QStringList names;
+    while (tables.next()) {
+        const QString t = tables.value(0).toString();
+        // Only names this store makes itself end up in a statement.
+        static const QRegularExpression own(QStringLiteral("^epg_[0-9a-f]{20}$"));
+        if (own.match(t).hasMatch())
+            names.append(t);
+    }
+    for (const QString &t : names) {
+        if (!tableExists(t))
+            continue;
+        QSqlQuery q(m_db);
+        q.prepare(QStringLiteral("DELETE FROM %1 WHERE stop<?").arg(t));
+        q.addBindValue(beforeMs);
+        q.exec();
+    }
+}

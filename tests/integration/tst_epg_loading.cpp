@@ -1,0 +1,167 @@
+// The guide of the active playlist loaded the way the app loads it: Xtream's xmltv.php (gzipped,
+// arriving in pieces) and short guide, an M3U header's guide addresses, the 12-hour rule, and a
+// broken download that leaves the previous guide.
+#include "services/epg_service.h"
+#include "support/fake_http_server.h"
+#include "support/temp_store.h"
+#include "utils/clock.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <zlib.h>
+
+using namespace test_support;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray gzip(const QByteArray &data)
+{
+    z_stream zs{};
+    deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    QByteArray out(static_cast<qsizetype>(deflateBound(&zs, static_cast<uLong>(data.size()))) + 64, Qt::Uninitialized);
+    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    zs.avail_in = static_cast<uInt>(data.size());
+    zs.next_out = reinterpret_cast<Bytef *>(out.data());
+    zs.avail_out = static_cast<uInt>(out.size());
+    deflate(&zs, Z_FINISH);
+    out.resize(static_cast<qsizetype>(zs.total_out));
+    deflateEnd(&zs);
+    return out;
+}
+
+QString xmltvTime(qint64 ms)
+{
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(u"yyyyMMddHHmmss"_s) + u" +0000"_s;
+}
+
+// Two programmes for one channel id: one on air now, one after it.
+QByteArray guide(const QString &id, const QString &title, qint64 now)
+{
+    const qint64 h = 3600 * 1000;
+    return (uR"(<?xml version="1.0" encoding="UTF-8"?><tv>
+<channel id="%1"><display-name>%1 display</display-name></channel>
+<programme start="%2" stop="%3" channel="%1"><title>%4</title></programme>
+<programme start="%3" stop="%5" channel="%1"><title>Sonraki</title></programme></tv>)"_s)
+        .arg(id, xmltvTime(now - h), xmltvTime(now + h), title, xmltvTime(now + 2 * h))
+        .toUtf8();
+}
+
+Channel live(const QString &id, const QString &name, std::optional<QString> epgId, qint64 streamId)
+{
+    Channel c(id, name, u"http://x/live/u/p/%1.ts"_s.arg(streamId), std::nullopt);
+    c.epgChannelId = std::move(epgId);
+    c.streamId = streamId;
+    return c;
+}
+
+ChannelList list(QList<Channel> channels)
+{
+    return std::make_shared<const QList<Channel>>(std::move(channels));
+}
+
+QString titleOf(EpgService &epg, const QString &id)
+{
+    return epg.nowNext(id).value(u"title"_s).toString();
+}
+
+} // namespace
+
+class TestEpgLoading : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void xtreamGuideThenShortGuide()
+    {
+        FakeHttpServer server;
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        FakeResponse gz = FakeResponse::text(gzip(guide(u"one.tr"_s, u"Haberler"_s, now)), "application/octet-stream");
+        gz.chunkSize = 64; // arrives in pieces
+        gz.chunkInterval = std::chrono::milliseconds(1);
+        server.on(u"/xmltv.php"_s, gz);
+        server.on(u"/player_api.php"_s, [now](const FakeRequest &r) {
+            if (r.queryValue(u"action"_s) == u"get_short_epg"_s && r.queryValue(u"stream_id"_s) == u"2"_s) {
+                const QByteArray title = QByteArray("Kısa rehber").toBase64();
+                const QByteArray desc = QByteArray("Açıklama").toBase64();
+                return FakeResponse::json(R"({"epg_listings":[{"title":")" + title + R"(","description":")" + desc
+                                          + R"(","start_timestamp":")" + QByteArray::number(now / 1000 - 600)
+                                          + R"(","stop_timestamp":")" + QByteArray::number(now / 1000 + 600) + R"("}]})");
+            }
+            if (r.queryValue(u"action"_s).isEmpty())
+                return FakeResponse::json(R"({"user_info":{"auth":1},"server_info":{"timezone":"Europe/Istanbul"}})");
+            return FakeResponse::json(R"({"epg_listings":[]})");
+        });
+        QTemporaryDir dir;
+        Playlist p;
+        p.id = u"x1"_s;
+        p.type = PlaylistType::xtream;
+        p.xtreamHost = server.origin();
+        p.xtreamUsername = u"u"_s;
+        p.xtreamPassword = u"p"_s;
+        const ChannelList channels = list({live(u"c1"_s, u"Bir"_s, u"one.tr"_s, 1), live(u"c2"_s, u"İki"_s, std::nullopt, 2)});
+        {
+            EpgService epg;
+            epg.setStorePath(dir.filePath(u"epg.sqlite"_s));
+            epg.setSource(p, channels);
+            epg.want({u"one.tr"_s, u"c2"_s});
+            QTRY_COMPARE_WITH_TIMEOUT(titleOf(epg, u"one.tr"_s), u"Haberler"_s, 20000);
+            QCOMPARE(epg.nowNext(u"one.tr"_s).value(u"next"_s).toString(), u"Sonraki"_s);
+            QTRY_COMPARE_WITH_TIMEOUT(titleOf(epg, u"c2"_s), u"Kısa rehber"_s, 20000);
+            QCOMPARE(epg.programsOf(u"c2"_s).constFirst().description, u"Açıklama"_s);
+            QCOMPARE(epg.serverZone().id(), QByteArray("Europe/Istanbul"));
+            QTRY_VERIFY_WITH_TIMEOUT(!epg.loading(), 20000);
+        }
+        QCOMPARE(server.requestCount(u"/xmltv.php"_s), 1);
+        // Within 12 hours a new start reads the stored guide (short guide included) and downloads nothing.
+        {
+            EpgService epg;
+            epg.setStorePath(dir.filePath(u"epg.sqlite"_s));
+            epg.setSource(p, channels);
+            epg.want({u"one.tr"_s, u"c2"_s});
+            QTRY_COMPARE_WITH_TIMEOUT(titleOf(epg, u"c2"_s), u"Kısa rehber"_s, 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(titleOf(epg, u"one.tr"_s), u"Haberler"_s, 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(!epg.loading(), 20000);
+            QCOMPARE(server.requestCount(u"/xmltv.php"_s), 1);
+
+            // A forced refresh whose download breaks off keeps the guide there was.
+            server.on(u"/xmltv.php"_s, FakeResponse::text(gzip(guide(u"one.tr"_s, u"Yeni"_s, now)).left(60),
+                                                          "application/gzip"));
+            QSignalSpy done(&epg, &EpgService::imported);
+            epg.refresh();
+            QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 20000);
+            QVERIFY2(done.at(0).at(2).toString().contains(u"ends early"_s), qPrintable(done.at(0).at(2).toString()));
+            QTRY_VERIFY_WITH_TIMEOUT(!epg.loading(), 20000);
+            QCOMPARE(titleOf(epg, u"one.tr"_s), u"Haberler"_s);
+        }
+    }
+
+    void m3uHeaderGuidesByName()
+    {
+        FakeHttpServer server;
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        server.on(u"/a.xml"_s, FakeResponse::text(guide(u"a.id"_s, u"Birinci"_s, now), "text/xml"));
+        // Gzipped under a plain name, with a display name matching a channel that has no tvg-id.
+        server.on(u"/b.xml"_s, FakeResponse::text(gzip(guide(u"b.id"_s, u"İkinci"_s, now)), "text/xml"));
+        server.on(u"/list.m3u"_s,
+                  FakeResponse::text((u"#EXTM3U url-tvg=\"%1/a.xml, %1/b.xml,file:///etc/passwd\"\n#EXTINF:-1,A\nhttp://x/1\n"_s)
+                                         .arg(server.origin())
+                                         .toUtf8()));
+        QTemporaryDir dir;
+        Playlist p;
+        p.id = u"m1"_s;
+        p.type = PlaylistType::m3u;
+        p.m3uUrl = server.url(u"/list.m3u"_s).toString();
+        EpgService epg;
+        epg.setStorePath(dir.filePath(u"epg.sqlite"_s));
+        epg.setSource(p, list({live(u"m-a"_s, u"A"_s, u"a.id"_s, 1), live(u"m-b"_s, u"B.ID Display"_s, std::nullopt, 2)}));
+        epg.want({u"a.id"_s, u"m-b"_s});
+        QTRY_COMPARE_WITH_TIMEOUT(titleOf(epg, u"a.id"_s), u"Birinci"_s, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(titleOf(epg, u"m-b"_s), u"İkinci"_s, 20000);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEpgLoading)
+#include "tst_epg_loading.moc"
