@@ -38,7 +38,8 @@ qint64 generate(const QString &path, qint64 programmes, int channels, qint64 now
         gzwrite(out, b.constData(), static_cast<unsigned>(b.size()));
         plain += b.size();
     };
-    put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE tv SYSTEM \"xmltv.dtd\">\n<tv generator-info-name=\"bench\">\n");
+    put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE tv SYSTEM \"xmltv.dtd\">\n<tv "
+        "generator-info-name=\"bench\">\n");
     for (int c = 0; c < channels; ++c)
         put("<channel id=\"ch" + QByteArray::number(c) + ".tv\"><display-name lang=\"tr\">Kanal " +
             QByteArray::number(c) + "</display-name><icon src=\"http://logo/" + QByteArray::number(c) +
@@ -51,9 +52,11 @@ qint64 generate(const QString &path, qint64 programmes, int channels, qint64 now
         for (qint64 i = 0; i < perChannel; ++i) {
             const qint64 s = first + i * slot;
             put("<programme start=\"" + xmltvTime(s) + "\" stop=\"" + xmltvTime(s + slot) + "\" channel=\"" + id +
-                "\"><title lang=\"tr\">Program " + QByteArray::number(i) + " &amp; haber</title><title lang=\"en\">Show " +
-                QByteArray::number(i) + "</title><desc lang=\"tr\">Kanal " + QByteArray::number(c) +
-                " için günün programı, canlı yayın ve tekrarlar.</desc><category lang=\"tr\">Haber</category></programme>\n");
+                "\"><title lang=\"tr\">Program " + QByteArray::number(i) +
+                " &amp; haber</title><title lang=\"en\">Show " + QByteArray::number(i) +
+                "</title><desc lang=\"tr\">Kanal " + QByteArray::number(c) +
+                " için günün programı, canlı yayın ve tekrarlar.</desc><category "
+                "lang=\"tr\">Haber</category></programme>\n");
         }
     }
     put("</tv>\n");
@@ -67,9 +70,12 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.addOption({QStringLiteral("programmes"), QStringLiteral("Programmes."), QStringLiteral("n"), QStringLiteral("1000000")});
-    parser.addOption({QStringLiteral("channels"), QStringLiteral("Channels."), QStringLiteral("n"), QStringLiteral("20000")});
-    parser.addOption({QStringLiteral("keep"), QStringLiteral("Write the files into DIR and keep them."), QStringLiteral("dir")});
+    parser.addOption(
+        {QStringLiteral("programmes"), QStringLiteral("Programmes."), QStringLiteral("n"), QStringLiteral("1000000")});
+    parser.addOption(
+        {QStringLiteral("channels"), QStringLiteral("Channels."), QStringLiteral("n"), QStringLiteral("20000")});
+    parser.addOption(
+        {QStringLiteral("keep"), QStringLiteral("Write the files into DIR and keep them."), QStringLiteral("dir")});
     parser.process(app);
     const qint64 programmes = parser.value(QStringLiteral("programmes")).toLongLong();
     const int channels = parser.value(QStringLiteral("channels")).toInt();
@@ -82,8 +88,8 @@ int main(int argc, char **argv)
     t.start();
     const qint64 plain = generate(gzPath, programmes, channels, nowSecs);
     std::printf("generated: %lld programmes, %d channels, %.1f MB plain, %.1f MB gzipped (%.1f s)\n",
-                static_cast<long long>(programmes), channels, plain / 1048576.0,
-                QFileInfo(gzPath).size() / 1048576.0, t.elapsed() / 1000.0);
+                static_cast<long long>(programmes), channels, plain / 1048576.0, QFileInfo(gzPath).size() / 1048576.0,
+                t.elapsed() / 1000.0);
     const double rssBefore = bench::currentRssMb();
 
     // Reference: gunzip and look at every byte, nothing more.
@@ -103,7 +109,8 @@ int main(int argc, char **argv)
             }
         }
         gzclose(in);
-        std::printf("bare gunzip + byte scan: %.2f s (%lld tags)\n", t.elapsed() / 1000.0, static_cast<long long>(tags));
+        std::printf("bare gunzip + byte scan: %.2f s (%lld tags)\n", t.elapsed() / 1000.0,
+                    static_cast<long long>(tags));
     }
 
     // The reader alone: gunzip and parse, programmes dropped.
@@ -132,8 +139,8 @@ int main(int argc, char **argv)
         feedFile(import, gzPath);
         r = import.finish(QStringLiteral("bench"));
     }
-    std::printf("import (read + parse + store + index): %.2f s, %lld programmes, %lld channels\n",
-                t.elapsed() / 1000.0, static_cast<long long>(r.programmes), static_cast<long long>(r.channels));
+    std::printf("import (read + parse + store + index): %.2f s, %lld programmes, %lld channels\n", t.elapsed() / 1000.0,
+                static_cast<long long>(r.programmes), static_cast<long long>(r.channels));
     std::printf("peak RSS %.0f MB (before the import %.0f MB)\n", bench::peakRssMb(), rssBefore);
 
     // Now/next of a screenful of rows, the windows in memory as the list would hold them.

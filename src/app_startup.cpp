@@ -1,23 +1,23 @@
 #include "app_startup.h"
 
+#include "app/app_locale.h"
+#include "app/device_info.h"
+#include "app/focus_highlight.h"
 #include "l10n/app_language.h"
 #include "l10n/i18n.h"
 #include "l10n/locale_notifier.h"
+#include "player/player_service.h"
 #include "providers/app_provider.h"
 #include "providers/panel_feed.h"
 #include "providers/panel_shell_work.h"
 #include "providers/playlists_notifier.h"
-#include "screens/shell/main_shell_state.h"
 #include "screens/playlists/playlist_actions.h"
+#include "screens/shell/main_shell_state.h"
 #include "screens/welcome/welcome_screen_state.h"
 #include "services/database_service.h"
 #include "services/panel_service.h"
-#include "player/player_service.h"
 #include "services/vpn_service.h"
 #include "utils/log.h"
-#include "app/app_locale.h"
-#include "app/device_info.h"
-#include "app/focus_highlight.h"
 
 #include <QCursor>
 #include <QDateTime>
@@ -61,9 +61,7 @@ std::optional<QSize> forcedWindowSize()
 void connectShellToState()
 {
     MainShellState::Hooks &h = MainShellState::hooks();
-    h.applyDomainMoves = [] {
-        return applyPanelDomainMoves(&PanelService::instance(), &AppState::instance());
-    };
+    h.applyDomainMoves = [] { return applyPanelDomainMoves(&PanelService::instance(), &AppState::instance()); };
     h.activePlaylist = [] { return AppState::instance().activePlaylist(); };
     h.setActivePlaylist = [](const Playlist &playlist) { AppState::instance().setActivePlaylist(playlist); };
     h.channelsLoaded = [] { return AppState::instance().channelsProvider()->hasData(); };

@@ -296,7 +296,8 @@ QVariantList AppState::inboxList()
 int AppState::unreadCount()
 {
     const QList<PanelNotification> &list = inbox();
-    return static_cast<int>(std::count_if(list.cbegin(), list.cend(), [](const PanelNotification &n) { return !n.read; }));
+    return static_cast<int>(
+        std::count_if(list.cbegin(), list.cend(), [](const PanelNotification &n) { return !n.read; }));
 }
 
 QString AppState::announcement()

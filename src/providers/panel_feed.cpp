@@ -68,9 +68,8 @@ QCoro::Task<void> PanelFeed::sendHeartbeat()
             host = PanelService::hostOf(*active);
             id = active->id;
         }
-        const QString username = active && active->type == PlaylistType::xtream
-                                     ? active->xtreamUsername.value_or(QString())
-                                     : QString();
+        const QString username =
+            active && active->type == PlaylistType::xtream ? active->xtreamUsername.value_or(QString()) : QString();
         const std::optional<Channel> &playing = m_deps.state->nowPlaying();
         const QString watching = playing ? playing->displayName : QString();
 

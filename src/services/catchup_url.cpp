@@ -163,8 +163,8 @@ std::optional<QUrl> m3uUrl(const Channel &channel, Mode mode, qint64 startMs, qi
         text = stream + expand(source, startMs, stopMs, nowMs, zone);
         break;
     case Mode::Shift:
-        text = stream + (stream.contains(u'?') ? u'&' : u'?')
-               + expand(QStringLiteral("utc={utc}&lutc={lutc}"), startMs, stopMs, nowMs, zone);
+        text = stream + (stream.contains(u'?') ? u'&' : u'?') +
+               expand(QStringLiteral("utc={utc}&lutc={lutc}"), startMs, stopMs, nowMs, zone);
         break;
     case Mode::Flussonic: {
         QUrl url(stream);
@@ -197,9 +197,9 @@ std::optional<QUrl> m3uUrl(const Channel &channel, Mode mode, qint64 startMs, qi
             ext = id.mid(dot + 1);
             id.truncate(dot);
         }
-        url.setPath(QStringLiteral("/timeshift/") + parts[0] + u'/' + parts[1] + u'/'
-                    + QString::number(minutesOf(startMs, stopMs)) + u'/' + xtreamStart(startMs, zone) + u'/' + id
-                    + u'.' + ext);
+        url.setPath(QStringLiteral("/timeshift/") + parts[0] + u'/' + parts[1] + u'/' +
+                    QString::number(minutesOf(startMs, stopMs)) + u'/' + xtreamStart(startMs, zone) + u'/' + id + u'.' +
+                    ext);
         url.setQuery(QString());
         text = url.toString();
         break;
@@ -218,9 +218,9 @@ QUrl xtreamTimeshift(const xtream::Account &account, qint64 streamId, qint64 sta
     while (base.endsWith(u'/'))
         base.chop(1);
     // Joined, not formatted: percent signs of the encoded name and password stay as they are.
-    return QUrl(base + QStringLiteral("/timeshift/") + pathPart(account.username) + u'/' + pathPart(account.password)
-                    + u'/' + QString::number(minutesOf(startMs, stopMs)) + u'/' + xtreamStart(startMs, serverZone)
-                    + u'/' + QString::number(streamId) + QStringLiteral(".ts"),
+    return QUrl(base + QStringLiteral("/timeshift/") + pathPart(account.username) + u'/' + pathPart(account.password) +
+                    u'/' + QString::number(minutesOf(startMs, stopMs)) + u'/' + xtreamStart(startMs, serverZone) +
+                    u'/' + QString::number(streamId) + QStringLiteral(".ts"),
                 QUrl::StrictMode);
 }
 

@@ -9,9 +9,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <exception>
@@ -86,25 +86,25 @@ EpgImport::~EpgImport()
 void EpgImport::beginDocument()
 {
     const qint64 keepFrom = m_now - kEpgKeepPastMs;
-    m_reader = std::make_unique<XmltvReader>(
-        [this](const XmltvChannel &c) { m_matcher.addXmltvChannel(c); },
-        [this, keepFrom](const XmltvProgramme &p) {
-            if (p.stopMs < keepFrom) {
-                ++m_result.tooOld;
-                return;
-            }
-            const QStringList &ids = m_matcher.targets(p.channelId);
-            if (ids.isEmpty()) {
-                ++m_result.unknownChannel;
-                return;
-            }
-            for (const QString &id : ids) {
-                m_store.add(id, p.startMs, p.stopMs, p.title, p.description, p.category);
-                ++m_result.programmes;
-                m_channels.insert(id);
-            }
-        },
-        m_language, m_limits);
+    m_reader =
+        std::make_unique<XmltvReader>([this](const XmltvChannel &c) { m_matcher.addXmltvChannel(c); },
+                                      [this, keepFrom](const XmltvProgramme &p) {
+                                          if (p.stopMs < keepFrom) {
+                                              ++m_result.tooOld;
+                                              return;
+                                          }
+                                          const QStringList &ids = m_matcher.targets(p.channelId);
+                                          if (ids.isEmpty()) {
+                                              ++m_result.unknownChannel;
+                                              return;
+                                          }
+                                          for (const QString &id : ids) {
+                                              m_store.add(id, p.startMs, p.stopMs, p.title, p.description, p.category);
+                                              ++m_result.programmes;
+                                              m_channels.insert(id);
+                                          }
+                                      },
+                                      m_language, m_limits);
 }
 
 void EpgImport::feed(QByteArrayView chunk)
@@ -153,9 +153,8 @@ void feedFile(EpgImport &import, const QString &path)
 
 QString redactedSource(const QUrl &url)
 {
-    return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemovePort)
-               .scheme()
-           + QStringLiteral("://") + url.host() + QStringLiteral("/…/") + url.fileName();
+    return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemovePort).scheme() +
+           QStringLiteral("://") + url.host() + QStringLiteral("/…/") + url.fileName();
 }
 
 void feedUrl(EpgImport &import, const QUrl &url, const std::atomic_bool *cancel)

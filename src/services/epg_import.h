@@ -33,9 +33,9 @@ public:
 
 private:
     bool m_matchAll = true;
-    QHash<QString, QString> m_byEpgId;       // lower-cased EPG id -> guide id
-    QHash<QString, QStringList> m_byName;    // folded name -> guide ids
-    QHash<QString, QStringList> m_resolved;  // XMLTV id -> guide ids
+    QHash<QString, QString> m_byEpgId;      // lower-cased EPG id -> guide id
+    QHash<QString, QStringList> m_byName;   // folded name -> guide ids
+    QHash<QString, QStringList> m_resolved; // XMLTV id -> guide ids
     QStringList m_scratch;
 };
 
@@ -44,9 +44,9 @@ struct EpgImportResult
     qint64 channels = 0;   // guide ids that received programmes
     qint64 programmes = 0; // programmes stored
     qint64 unknownChannel = 0;
-    qint64 invalid = 0;    // bad or reversed times
+    qint64 invalid = 0; // bad or reversed times
     qint64 tooOld = 0;
-    QString cutReason;     // set when a document passed a cap
+    QString cutReason;         // set when a document passed a cap
     QStringList failedSources; // "source: error" of documents that could not be read
 };
 
@@ -56,8 +56,8 @@ struct EpgImportResult
 class EpgImport
 {
 public:
-    EpgImport(EpgStore &store, QString playlistKey, EpgChannelMatcher matcher, QString language,
-              XmltvLimits limits, qint64 nowMs);
+    EpgImport(EpgStore &store, QString playlistKey, EpgChannelMatcher matcher, QString language, XmltvLimits limits,
+              qint64 nowMs);
     ~EpgImport();
 
     // Starts the next document; feed its bytes, then endDocument().

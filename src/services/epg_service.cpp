@@ -34,8 +34,10 @@ QUrl xtreamApi(const Playlist &p, const QList<QPair<QString, QString>> &extra)
 {
     QUrl url(trimmedBase(p.xtreamHost.value_or(QString())) + QStringLiteral("/player_api.php"));
     QUrlQuery q;
-    q.addQueryItem(QStringLiteral("username"), QString::fromLatin1(QUrl::toPercentEncoding(p.xtreamUsername.value_or(QString()))));
-    q.addQueryItem(QStringLiteral("password"), QString::fromLatin1(QUrl::toPercentEncoding(p.xtreamPassword.value_or(QString()))));
+    q.addQueryItem(QStringLiteral("username"),
+                   QString::fromLatin1(QUrl::toPercentEncoding(p.xtreamUsername.value_or(QString()))));
+    q.addQueryItem(QStringLiteral("password"),
+                   QString::fromLatin1(QUrl::toPercentEncoding(p.xtreamPassword.value_or(QString()))));
     for (const auto &[k, v] : extra)
         q.addQueryItem(k, v);
     url.setQuery(q);
@@ -261,7 +263,9 @@ QCoro::Task<void> EpgService::runImport(bool force)
                 try {
                     const QJsonObject info =
                         QJsonDocument::fromJson(fetchSmall(xtreamApi(playlist, {}), 1 << 20)).object();
-                    o.zone = info.value(QStringLiteral("server_info")).toObject().value(QStringLiteral("timezone"))
+                    o.zone = info.value(QStringLiteral("server_info"))
+                                 .toObject()
+                                 .value(QStringLiteral("timezone"))
                                  .toString()
                                  .toUtf8();
                 } catch (const UserError &) {
@@ -420,7 +424,8 @@ QCoro::Task<void> EpgService::loadShortGuides()
             QHash<QString, QList<EpgProgram>> out;
             for (const auto &[guideId, streamId] : batch) {
                 QList<EpgProgram> list;
-                for (const QString &action : {QStringLiteral("get_short_epg"), QStringLiteral("get_simple_data_table")}) {
+                for (const QString &action :
+                     {QStringLiteral("get_short_epg"), QStringLiteral("get_simple_data_table")}) {
                     try {
                         QList<QPair<QString, QString>> extra{{QStringLiteral("action"), action},
                                                              {QStringLiteral("stream_id"), QString::number(streamId)}};

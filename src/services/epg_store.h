@@ -35,8 +35,8 @@ public:
     static QString defaultPath();
 
     void beginImport(const QString &playlistKey);
-    void add(const QString &guideId, qint64 startMs, qint64 stopMs, const QString &title,
-             const QString &description, const QString &category);
+    void add(const QString &guideId, qint64 startMs, qint64 stopMs, const QString &title, const QString &description,
+             const QString &category);
     void commitImport(const EpgImportInfo &info);
     // Drops what beginImport started; the previous guide stays (also done by the destructor).
     void abortImport();

@@ -34,9 +34,7 @@ QCoro::Task<void> PanelService::heartbeat(std::optional<QString> host, std::opti
 {
     const std::optional<QString> code = playlistId ? poolCodeOf(*playlistId) : std::nullopt;
     // The account and what plays are told only for playlists the provider issued by code.
-    const auto field = [&code](const std::optional<QString> &value) {
-        return code && value ? *value : QString();
-    };
+    const auto field = [&code](const std::optional<QString> &value) { return code && value ? *value : QString(); };
 
     JsonWriter body;
     body.beginObject();
@@ -132,8 +130,8 @@ QCoro::Task<void> PanelService::ingestNotifications(QJsonArray list)
             qCWarning(lcPanel) << "a notification without a usable id was skipped";
             continue;
         }
-        const bool pending =
-            std::any_of(m_pending.cbegin(), m_pending.cend(), [&](const PanelNotification &p) { return p.id == n->id; });
+        const bool pending = std::any_of(m_pending.cbegin(), m_pending.cend(),
+                                         [&](const PanelNotification &p) { return p.id == n->id; });
         if (known.contains(n->id) || pending)
             continue;
         m_pending.append(*n);

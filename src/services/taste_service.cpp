@@ -138,12 +138,12 @@ const QList<Keyed> &langTable()
 const QSet<QString> &categoryStopWords()
 {
     static const QSet<QString> words{
-        QStringLiteral("film"),    QStringLiteral("filmler"), QStringLiteral("filmleri"), QStringLiteral("filmi"),
-        QStringLiteral("dizi"),    QStringLiteral("diziler"), QStringLiteral("dizileri"), QStringLiteral("movie"),
-        QStringLiteral("movies"),  QStringLiteral("series"),  QStringLiteral("vod"),      QStringLiteral("tr"),
-        QStringLiteral("en"),      QStringLiteral("hd"),      QStringLiteral("fhd"),      QStringLiteral("uhd"),
-        QStringLiteral("4k"),      QStringLiteral("sd"),      QStringLiteral("yeni"),     QStringLiteral("new"),
-        QStringLiteral("tum"),     QStringLiteral("all"),     QStringLiteral("ve"),       QStringLiteral("and"),
+        QStringLiteral("film"),   QStringLiteral("filmler"), QStringLiteral("filmleri"), QStringLiteral("filmi"),
+        QStringLiteral("dizi"),   QStringLiteral("diziler"), QStringLiteral("dizileri"), QStringLiteral("movie"),
+        QStringLiteral("movies"), QStringLiteral("series"),  QStringLiteral("vod"),      QStringLiteral("tr"),
+        QStringLiteral("en"),     QStringLiteral("hd"),      QStringLiteral("fhd"),      QStringLiteral("uhd"),
+        QStringLiteral("4k"),     QStringLiteral("sd"),      QStringLiteral("yeni"),     QStringLiteral("new"),
+        QStringLiteral("tum"),    QStringLiteral("all"),     QStringLiteral("ve"),       QStringLiteral("and"),
     };
     return words;
 }
@@ -344,7 +344,8 @@ TasteService::Features TasteService::features(const Raw &r)
     bool ok = false;
     const int kind = r[0].trimmed().toInt(&ok);
     f.kind = ok ? kind : 1;
-    const QString s = QLatin1Char(' ') + normalizeForSearch(QString(r[1] + QLatin1Char(' ') + r[2] + QLatin1Char(' ') + r[3])) +
+    const QString s = QLatin1Char(' ') +
+                      normalizeForSearch(QString(r[1] + QLatin1Char(' ') + r[2] + QLatin1Char(' ') + r[3])) +
                       QLatin1Char(' ');
     f.genres = genreKeys(s);
     const QString group = normalizeForSearch(r[2]);
@@ -399,11 +400,16 @@ TasteService::Event TasteService::eventFromJson(const QJsonObject &json, qint64 
 QJsonObject TasteService::eventToJson(const Features &f, qint64 ts, int count)
 {
     return QJsonObject{
-        {QStringLiteral("t"), f.title},       {QStringLiteral("k"), f.kind},
-        {QStringLiteral("g"), arrayOf(f.genres)}, {QStringLiteral("c"), arrayOf(f.categories)},
-        {QStringLiteral("a"), arrayOf(f.cast)},   {QStringLiteral("d"), arrayOf(f.directors)},
-        {QStringLiteral("y"), f.decade},      {QStringLiteral("l"), f.lang},
-        {QStringLiteral("ts"), ts},           {QStringLiteral("n"), count},
+        {QStringLiteral("t"), f.title},
+        {QStringLiteral("k"), f.kind},
+        {QStringLiteral("g"), arrayOf(f.genres)},
+        {QStringLiteral("c"), arrayOf(f.categories)},
+        {QStringLiteral("a"), arrayOf(f.cast)},
+        {QStringLiteral("d"), arrayOf(f.directors)},
+        {QStringLiteral("y"), f.decade},
+        {QStringLiteral("l"), f.lang},
+        {QStringLiteral("ts"), ts},
+        {QStringLiteral("n"), count},
     };
 }
 
@@ -432,9 +438,9 @@ void TasteService::record(DatabaseService &store, const Channel &channel, const 
     QJsonArray array;
     for (const QJsonObject &e : events)
         array.append(e);
-    runDetached(store.setString(StoreKeys::tasteEvents,
-                                QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact))),
-                lcStore(), "saving the taste events");
+    runDetached(
+        store.setString(StoreKeys::tasteEvents, QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact))),
+        lcStore(), "saving the taste events");
 }
 
 // --- recommendations --------------------------------------------------------------------------

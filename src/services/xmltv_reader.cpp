@@ -93,8 +93,8 @@ struct Attrs
 bool isNameChar(char c)
 {
     const auto u = static_cast<uchar>(c);
-    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' || u == '-'
-           || u == '.' || u == ':' || u >= 0x80;
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' || u == '-' ||
+           u == '.' || u == ':' || u >= 0x80;
 }
 
 bool isSpace(char c)
@@ -111,15 +111,15 @@ struct XmltvReader::Impl
     QString preferred;
     XmltvLimits limits;
 
-    QByteArray buf;     // bytes not yet parsed (an incomplete token at most, between pushes)
+    QByteArray buf;      // bytes not yet parsed (an incomplete token at most, between pushes)
     qint64 consumed = 0; // bytes parsed before buf
-    QByteArray head; // the first bytes, until the format is known
+    QByteArray head;     // the first bytes, until the format is known
     enum class Format { Unknown, Plain, Gzip } format = Format::Unknown;
     z_stream zs{};
     bool zInit = false;
     bool zEnded = false;
     QByteArray zOut;
-    bool latin1 = false;   // the declaration names a single-byte encoding
+    bool latin1 = false; // the declaration names a single-byte encoding
     bool sawDoctype = false;
 
     qint64 bytes = 0;
@@ -151,10 +151,7 @@ struct XmltvReader::Impl
             inflateEnd(&zs);
     }
 
-    QString decode(QByteArrayView b) const
-    {
-        return latin1 ? QString::fromLatin1(b) : QString::fromUtf8(b);
-    }
+    QString decode(QByteArrayView b) const { return latin1 ? QString::fromLatin1(b) : QString::fromUtf8(b); }
 
     [[noreturn]] void malformed(const QString &what, qsizetype at) const
     {
@@ -486,7 +483,8 @@ struct XmltvReader::Impl
                 ++e;
             const QByteArrayView name(p + from + 2, e - from - 2);
             if (open.isEmpty() || open.constLast() != name)
-                malformed(QStringLiteral("</%1> does not close the open element").arg(QString::fromLatin1(name.first(std::min<qsizetype>(40, name.size())))),
+                malformed(QStringLiteral("</%1> does not close the open element")
+                              .arg(QString::fromLatin1(name.first(std::min<qsizetype>(40, name.size())))),
                           from);
             open.removeLast();
             endElement(name);
@@ -661,8 +659,8 @@ std::optional<qint64> XmltvReader::parseTime(QStringView text)
 {
     text = text.trimmed();
     int y = 0, mo = 0, da = 0, h = 0, mi = 0, se = 0;
-    if (!readDigits(text, 0, 4, y) || !readDigits(text, 4, 2, mo) || !readDigits(text, 6, 2, da)
-        || !readDigits(text, 8, 2, h) || !readDigits(text, 10, 2, mi))
+    if (!readDigits(text, 0, 4, y) || !readDigits(text, 4, 2, mo) || !readDigits(text, 6, 2, da) ||
+        !readDigits(text, 8, 2, h) || !readDigits(text, 10, 2, mi))
         return std::nullopt;
     qsizetype at = 12;
     if (readDigits(text, 12, 2, se))
@@ -674,8 +672,8 @@ std::optional<qint64> XmltvReader::parseTime(QStringView text)
     if (!rest.isEmpty()) {
         const QChar sign = rest[0];
         int oh = 0, om = 0;
-        if ((sign != u'+' && sign != u'-') || !readDigits(rest, 1, 2, oh) || !readDigits(rest, 3, 2, om)
-            || rest.size() != 5)
+        if ((sign != u'+' && sign != u'-') || !readDigits(rest, 1, 2, oh) || !readDigits(rest, 3, 2, om) ||
+            rest.size() != 5)
             return std::nullopt;
         offsetMin = (oh * 60 + om) * (sign == u'-' ? -1 : 1);
     }

@@ -57,8 +57,7 @@ public:
 
     // preferredLanguage: a language code ("tr", "en"); titles and descriptions in it win over
     // the others, otherwise the first one given is taken.
-    XmltvReader(ChannelFn onChannel, ProgrammeFn onProgramme, QString preferredLanguage = {},
-                XmltvLimits limits = {});
+    XmltvReader(ChannelFn onChannel, ProgrammeFn onProgramme, QString preferredLanguage = {}, XmltvLimits limits = {});
     ~XmltvReader();
     XmltvReader(const XmltvReader &) = delete;
     XmltvReader &operator=(const XmltvReader &) = delete;

@@ -3,11 +3,11 @@
 // a live channel and a movie, the panel client resolves the provider code and fails over when a
 // server is stopped, and the fault switches do what they say.
 #include "demo_provider.h"
-#include "player/process_setup.h"
 #include "demo_xtream.h"
+#include "player/mpv_engine.h"
+#include "player/process_setup.h"
 #include "services/category_rules.h"
 #include "services/m3u_parser.h"
-#include "player/mpv_engine.h"
 #include "services/panel_service.h"
 #include "services/xtream_service.h"
 #include "support/await.h"
@@ -697,7 +697,8 @@ void TstDemoProvider::feedSwitchesShapeTheHeartbeat()
     QCOMPARE(m_panel->webRev(), qint64(7));
 
     // Missing keys: unblocked, the revision kept; duplicates queue the one new id once.
-    QCOMPARE(feed(QStringLiteral("announcement=missing&blocked=missing&notifications=duplicates&web_rev=missing")), 200);
+    QCOMPARE(feed(QStringLiteral("announcement=missing&blocked=missing&notifications=duplicates&web_rev=missing")),
+             200);
     QCOMPARE(beat(), QList<qint64>{102});
     QVERIFY(!m_panel->blocked());
     QCOMPARE(m_panel->webRev(), qint64(7));

@@ -86,9 +86,9 @@ private slots:
             if (r.queryValue(u"action"_s) == u"get_short_epg"_s && r.queryValue(u"stream_id"_s) == u"2"_s) {
                 const QByteArray title = QByteArray("Kısa rehber").toBase64();
                 const QByteArray desc = QByteArray("Açıklama").toBase64();
-                return FakeResponse::json(R"({"epg_listings":[{"title":")" + title + R"(","description":")" + desc
-                                          + R"(","start_timestamp":")" + QByteArray::number(now / 1000 - 600)
-                                          + R"(","stop_timestamp":")" + QByteArray::number(now / 1000 + 600) + R"("}]})");
+                return FakeResponse::json(R"({"epg_listings":[{"title":")" + title + R"(","description":")" + desc +
+                                          R"(","start_timestamp":")" + QByteArray::number(now / 1000 - 600) +
+                                          R"(","stop_timestamp":")" + QByteArray::number(now / 1000 + 600) + R"("}]})");
             }
             if (r.queryValue(u"action"_s).isEmpty())
                 return FakeResponse::json(R"({"user_info":{"auth":1},"server_info":{"timezone":"Europe/Istanbul"}})");
@@ -101,7 +101,8 @@ private slots:
         p.xtreamHost = server.origin();
         p.xtreamUsername = u"u"_s;
         p.xtreamPassword = u"p"_s;
-        const ChannelList channels = list({live(u"c1"_s, u"Bir"_s, u"one.tr"_s, 1), live(u"c2"_s, u"İki"_s, std::nullopt, 2)});
+        const ChannelList channels =
+            list({live(u"c1"_s, u"Bir"_s, u"one.tr"_s, 1), live(u"c2"_s, u"İki"_s, std::nullopt, 2)});
         {
             EpgService epg;
             epg.setStorePath(dir.filePath(u"epg.sqlite"_s));
@@ -127,8 +128,8 @@ private slots:
             QCOMPARE(server.requestCount(u"/xmltv.php"_s), 1);
 
             // A forced refresh whose download breaks off keeps the guide there was.
-            server.on(u"/xmltv.php"_s, FakeResponse::text(gzip(guide(u"one.tr"_s, u"Yeni"_s, now)).left(60),
-                                                          "application/gzip"));
+            server.on(u"/xmltv.php"_s,
+                      FakeResponse::text(gzip(guide(u"one.tr"_s, u"Yeni"_s, now)).left(60), "application/gzip"));
             QSignalSpy done(&epg, &EpgService::imported);
             epg.refresh();
             QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 20000);
@@ -146,9 +147,10 @@ private slots:
         // Gzipped under a plain name, with a display name matching a channel that has no tvg-id.
         server.on(u"/b.xml"_s, FakeResponse::text(gzip(guide(u"b.id"_s, u"İkinci"_s, now)), "text/xml"));
         server.on(u"/list.m3u"_s,
-                  FakeResponse::text((u"#EXTM3U url-tvg=\"%1/a.xml, %1/b.xml,file:///etc/passwd\"\n#EXTINF:-1,A\nhttp://x/1\n"_s)
-                                         .arg(server.origin())
-                                         .toUtf8()));
+                  FakeResponse::text(
+                      (u"#EXTM3U url-tvg=\"%1/a.xml, %1/b.xml,file:///etc/passwd\"\n#EXTINF:-1,A\nhttp://x/1\n"_s)
+                          .arg(server.origin())
+                          .toUtf8()));
         QTemporaryDir dir;
         Playlist p;
         p.id = u"m1"_s;
@@ -156,7 +158,8 @@ private slots:
         p.m3uUrl = server.url(u"/list.m3u"_s).toString();
         EpgService epg;
         epg.setStorePath(dir.filePath(u"epg.sqlite"_s));
-        epg.setSource(p, list({live(u"m-a"_s, u"A"_s, u"a.id"_s, 1), live(u"m-b"_s, u"B.ID Display"_s, std::nullopt, 2)}));
+        epg.setSource(p,
+                      list({live(u"m-a"_s, u"A"_s, u"a.id"_s, 1), live(u"m-b"_s, u"B.ID Display"_s, std::nullopt, 2)}));
         epg.want({u"a.id"_s, u"m-b"_s});
         QTRY_COMPARE_WITH_TIMEOUT(titleOf(epg, u"a.id"_s), u"Birinci"_s, 20000);
         QTRY_COMPARE_WITH_TIMEOUT(titleOf(epg, u"m-b"_s), u"İkinci"_s, 20000);

@@ -62,9 +62,10 @@ private slots:
 private:
     void makeFeed(std::chrono::milliseconds period = PanelFeed::kPeriod)
     {
-        m_panelService = std::make_unique<PanelService>(PanelService::Options{
-            m_panel->baseUrl(), &m_store->db(), &m_nam, TestTls::clientConfiguration(), 0.5,
-            [] { return DeviceFacts{u"den-pc"_s, std::nullopt, u"desktop"_s}; }});
+        m_panelService = std::make_unique<PanelService>(
+            PanelService::Options{m_panel->baseUrl(), &m_store->db(), &m_nam, TestTls::clientConfiguration(), 0.5, [] {
+                                      return DeviceFacts{u"den-pc"_s, std::nullopt, u"desktop"_s};
+                                  }});
         await(m_panelService->init());
         PanelService *panel = m_panelService.get();
         m_state = std::make_unique<AppState>(AppState::Dependencies{&m_store->db(),
@@ -115,9 +116,9 @@ void TstPanelFeed::storedAnnouncementShowsBeforeTheFirstBeat()
 
 void TstPanelFeed::answerReachesTheSharedStateAndTheShell()
 {
-    m_panel->onApi(kBeat, FakeResponse::json(R"({"announcement":"Duyuru","blocked":true,"notifications":[)" +
-                                             note(1, "popup") + "," + note(2, "banner") + "," + note(3, "popup") +
-                                             "]}"));
+    m_panel->onApi(kBeat,
+                   FakeResponse::json(R"({"announcement":"Duyuru","blocked":true,"notifications":[)" +
+                                      note(1, "popup") + "," + note(2, "banner") + "," + note(3, "popup") + "]}"));
     makeFeed();
     const Playlist active = xtreamAccount(u"p1"_s, u"Hat"_s, u"http://line.example.tv:8080"_s);
     await(m_panelService->bindPlaylist(u"p1"_s, u"GOLD"_s));
@@ -160,8 +161,9 @@ void TstPanelFeed::activePlaylistFollowsADomainMove()
     const Playlist other = xtreamAccount(u"p2"_s, u"Başka"_s, u"http://other.tv"_s);
     await(m_store->db().savePlaylist(active));
     await(m_store->db().savePlaylist(other));
-    m_panel->onApi(kBeat, FakeResponse::json(
-                              R"({"pool":{"code":"GOLD","servers":["http://s1"],"moved_from":"old.tv","domain":"new.tv"}})"));
+    m_panel->onApi(kBeat,
+                   FakeResponse::json(
+                       R"({"pool":{"code":"GOLD","servers":["http://s1"],"moved_from":"old.tv","domain":"new.tv"}})"));
     makeFeed();
     m_state->setActivePlaylist(active);
     await(m_panelService->bindPlaylist(u"p1"_s, u"GOLD"_s));

@@ -98,9 +98,10 @@ void TstPanelHeartbeat::init()
     m_panel = std::make_unique<FakePanel>();
     // Time-outs at half: a stalled answer fails after 4 s, while a loaded machine still has
     // time for every real answer.
-    m_service = std::make_unique<PanelService>(PanelService::Options{
-        m_panel->baseUrl(), &m_store->db(), &m_nam, TestTls::clientConfiguration(), 0.5,
-        [] { return DeviceFacts{QStringLiteral("den-pc"), std::nullopt, QStringLiteral("desktop")}; }});
+    m_service = std::make_unique<PanelService>(
+        PanelService::Options{m_panel->baseUrl(), &m_store->db(), &m_nam, TestTls::clientConfiguration(), 0.5, [] {
+                                  return DeviceFacts{QStringLiteral("den-pc"), std::nullopt, QStringLiteral("desktop")};
+                              }});
     await(service().init());
 }
 
@@ -119,9 +120,21 @@ void TstPanelHeartbeat::requestBody_data()
     QTest::addColumn<QString>("username");
     QTest::addColumn<QString>("watching");
 
-    QTest::newRow("pool-bound") << "p1" << "GOLD" << "GOLD" << "user1" << "Kanal 1";
-    QTest::newRow("m3u or xtream without code") << "p1" << "" << "" << "" << "";
-    QTest::newRow("another playlist bound") << "p2" << "GOLD" << "" << "" << "";
+    QTest::newRow("pool-bound") << "p1"
+                                << "GOLD"
+                                << "GOLD"
+                                << "user1"
+                                << "Kanal 1";
+    QTest::newRow("m3u or xtream without code") << "p1"
+                                                << ""
+                                                << ""
+                                                << ""
+                                                << "";
+    QTest::newRow("another playlist bound") << "p2"
+                                            << "GOLD"
+                                            << ""
+                                            << ""
+                                            << "";
 }
 
 void TstPanelHeartbeat::requestBody()
@@ -231,9 +244,9 @@ void TstPanelHeartbeat::announcementAndBlocking()
 
 void TstPanelHeartbeat::webRevision_data()
 {
-    QTest::addColumn<QString>("synced");      // stored "web_rev"; "" = none
-    QTest::addColumn<QByteArray>("first");    // web_rev of the first answer
-    QTest::addColumn<QByteArray>("second");   // of the second; "" = missing
+    QTest::addColumn<QString>("synced");    // stored "web_rev"; "" = none
+    QTest::addColumn<QByteArray>("first");  // web_rev of the first answer
+    QTest::addColumn<QByteArray>("second"); // of the second; "" = missing
     QTest::addColumn<bool>("secondFails");
     QTest::addColumn<qint64>("rev");
     QTest::addColumn<bool>("changed");
@@ -349,7 +362,8 @@ void TstPanelHeartbeat::failedBeatsChangeNothing_data()
 void TstPanelHeartbeat::failedBeatsChangeNothing()
 {
     QFETCH(int, kind);
-    const QByteArray good = R"({"announcement":"İlk","blocked":true,"notifications":)" + notes({1}) + R"(,"web_rev":3})";
+    const QByteArray good =
+        R"({"announcement":"İlk","blocked":true,"notifications":)" + notes({1}) + R"(,"web_rev":3})";
     answer(good);
     beat();
     const QList<PanelNotification> inbox = service().inbox();

@@ -1,9 +1,9 @@
+#include "app/app_locale.h"
 #include "l10n/i18n.h"
-#include "player/process_setup.h"
 #include "l10n/locale_notifier.h"
+#include "player/process_setup.h"
 #include "services/database_service.h"
 #include "support/await.h"
-#include "app/app_locale.h"
 
 #include <QObject>
 #include <QQmlEngine>

@@ -115,7 +115,8 @@ private slots:
         QFETCH(QString, stream);
         QFETCH(QString, source);
         QFETCH(int, mode);
-        QCOMPARE(int(catchup::inferMode(channel(stream, source.isEmpty() ? std::nullopt : std::optional(source)))), mode);
+        QCOMPARE(int(catchup::inferMode(channel(stream, source.isEmpty() ? std::nullopt : std::optional(source)))),
+                 mode);
     }
 
     void xtream_data()
@@ -123,9 +124,11 @@ private slots:
         QTest::addColumn<QByteArray>("zone");
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("php");
-        QTest::newRow("Istanbul") << QByteArray("Europe/Istanbul") << u"/timeshift/us%20er/p%2Fw/90/2026-12-15:21-00/42.ts"_s
+        QTest::newRow("Istanbul") << QByteArray("Europe/Istanbul")
+                                  << u"/timeshift/us%20er/p%2Fw/90/2026-12-15:21-00/42.ts"_s
                                   << u"start=2026-12-15:21-00"_s;
-        QTest::newRow("New York") << QByteArray("America/New_York") << u"/timeshift/us%20er/p%2Fw/90/2026-12-15:13-00/42.ts"_s
+        QTest::newRow("New York") << QByteArray("America/New_York")
+                                  << u"/timeshift/us%20er/p%2Fw/90/2026-12-15:13-00/42.ts"_s
                                   << u"start=2026-12-15:13-00"_s;
         QTest::newRow("UTC") << QByteArray("UTC") << u"/timeshift/us%20er/p%2Fw/90/2026-12-15:18-00/42.ts"_s
                              << u"start=2026-12-15:18-00"_s;

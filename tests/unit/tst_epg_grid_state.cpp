@@ -1,9 +1,9 @@
+#include "app/content_opener.h"
 #include "l10n/locale_notifier.h"
 #include "providers/app_provider.h"
+#include "screens/live_tv/epg_grid_state.h"
 #include "support/channel_fixtures.h"
 #include "support/temp_store.h"
-#include "app/content_opener.h"
-#include "screens/live_tv/epg_grid_state.h"
 
 #include <QDateTime>
 #include <QSignalSpy>
@@ -177,8 +177,8 @@ private slots:
         grid.activateProgramme(&guide, 0, localMs(10, 14, 0, 0));
         QCOMPARE(vod.count(), 1);
         const QVariantMap record = vod.at(0).at(0).toMap();
-        const QString start = QDateTime::fromMSecsSinceEpoch(localMs(10, 14, 0, 0), Qt::UTC)
-                                  .toString(u"yyyy-MM-dd:HH-mm"_s);
+        const QString start =
+            QDateTime::fromMSecsSinceEpoch(localMs(10, 14, 0, 0), Qt::UTC).toString(u"yyyy-MM-dd:HH-mm"_s);
         QCOMPARE(record.value(u"streamUrl"_s).toString(), u"http://srv:8080/timeshift/u/p/30/"_s + start + u"/42.ts"_s);
         QCOMPARE(record.value(u"streamType"_s).toInt(), int(StreamType::Movie));
         QCOMPARE(record.value(u"name"_s).toString(), u"Haberler"_s);

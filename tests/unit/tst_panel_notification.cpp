@@ -46,26 +46,36 @@ void TstPanelNotification::readsFields_data()
     QTest::addColumn<bool>("read");
 
     const QByteArray img = R"("image_url":"https://x.tv/a.png")";
-    QTest::newRow("banner") << QByteArray(R"({"id":1,"style":"banner"})") << false << "" << "" << false << false;
-    QTest::newRow("popup") << QByteArray(R"({"id":1,"style":"popup"})") << true << "" << "" << false << false;
-    QTest::newRow("no style") << QByteArray(R"({"id":1})") << true << "" << "" << false << false;
-    QTest::newRow("other style") << QByteArray(R"({"id":1,"style":"Banner"})") << true << "" << "" << false << false;
-    QTest::newRow("ftp link") << QByteArray(R"({"id":1,"link_url":"ftp://x"})") << true << "" << "" << false << false;
-    QTest::newRow("link without scheme") << QByteArray(R"({"id":1,"link_url":"x.tv/p"})") << true << "" << ""
-                                         << false << false;
+    QTest::newRow("banner") << QByteArray(R"({"id":1,"style":"banner"})") << false << ""
+                            << "" << false << false;
+    QTest::newRow("popup") << QByteArray(R"({"id":1,"style":"popup"})") << true << ""
+                           << "" << false << false;
+    QTest::newRow("no style") << QByteArray(R"({"id":1})") << true << ""
+                              << "" << false << false;
+    QTest::newRow("other style") << QByteArray(R"({"id":1,"style":"Banner"})") << true << ""
+                                 << "" << false << false;
+    QTest::newRow("ftp link") << QByteArray(R"({"id":1,"link_url":"ftp://x"})") << true << ""
+                              << "" << false << false;
+    QTest::newRow("link without scheme") << QByteArray(R"({"id":1,"link_url":"x.tv/p"})") << true << ""
+                                         << "" << false << false;
     QTest::newRow("link in capitals") << QByteArray(R"({"id":1,"link_url":"HTTPS://x.tv/p"})") << true << ""
                                       << "HTTPS://x.tv/p" << false << false;
     QTest::newRow("image link without image")
-        << QByteArray(R"({"id":1,"link_url":"http://x.tv","link_mode":"image"})") << true << "" << "http://x.tv"
-        << false << false;
+        << QByteArray(R"({"id":1,"link_url":"http://x.tv","link_mode":"image"})") << true << ""
+        << "http://x.tv" << false << false;
     QTest::newRow("image link") << QByteArray(R"({"id":1,"link_url":"http://x.tv","link_mode":"image",)" + img + "}")
-                                << true << "https://x.tv/a.png" << "http://x.tv" << true << false;
+                                << true << "https://x.tv/a.png"
+                                << "http://x.tv" << true << false;
     QTest::newRow("local image dropped")
         << QByteArray(R"({"id":1,"image_url":"file:///etc/passwd","link_url":"http://x.tv","link_mode":"image"})")
-        << true << "" << "http://x.tv" << false << false;
-    QTest::newRow("read true") << QByteArray(R"({"id":1,"read":true})") << true << "" << "" << false << true;
-    QTest::newRow("read as text") << QByteArray(R"({"id":1,"read":"true"})") << true << "" << "" << false << false;
-    QTest::newRow("read as one") << QByteArray(R"({"id":1,"read":1})") << true << "" << "" << false << false;
+        << true << ""
+        << "http://x.tv" << false << false;
+    QTest::newRow("read true") << QByteArray(R"({"id":1,"read":true})") << true << ""
+                               << "" << false << true;
+    QTest::newRow("read as text") << QByteArray(R"({"id":1,"read":"true"})") << true << ""
+                                  << "" << false << false;
+    QTest::newRow("read as one") << QByteArray(R"({"id":1,"read":1})") << true << ""
+                                 << "" << false << false;
 }
 
 void TstPanelNotification::readsFields()

@@ -184,7 +184,8 @@ private slots:
         claims4GB[claims4GB.size() - 1] = char(0xff);
         QTest::newRow("truncated gzip") << gz.left(gz.size() / 2) << u"compressed data ends early"_s;
         QTest::newRow("gzip claiming 4 GB") << claims4GB << u"compressed data is damaged"_s;
-        QTest::newRow("damaged gzip") << (gz.left(20) + QByteArray(40, 'x') + gz.mid(60)) << u"compressed data is damaged"_s;
+        QTest::newRow("damaged gzip") << (gz.left(20) + QByteArray(40, 'x') + gz.mid(60))
+                                      << u"compressed data is damaged"_s;
         QTest::newRow("malformed XML") << doc("<programme start=\"20261215100000\" stop=\"x\"></title>")
                                        << u"Malformed guide XML"_s;
         QTest::newRow("cut-off document") << kTwoChannels.left(kTwoChannels.size() - 30) << u"ends early"_s;
@@ -231,7 +232,8 @@ private slots:
     void capsCutTheGuide()
     {
         // A bomb of blanks inflates far past the byte cap: the reader stops at the cap.
-        const QByteArray bomb = gzip(doc(kTwoChannels.mid(kTwoChannels.indexOf("<channel"), 200) + QByteArray(8 << 20, ' ')));
+        const QByteArray bomb =
+            gzip(doc(kTwoChannels.mid(kTwoChannels.indexOf("<channel"), 200) + QByteArray(8 << 20, ' ')));
         QVERIFY(bomb.size() < 100000);
         const Read big = readAll(bomb, 4096, {}, XmltvLimits{1 << 20, 1000});
         QVERIFY2(big.error.isEmpty(), qPrintable(big.error));
@@ -356,7 +358,8 @@ private slots:
         // And the next import replaces it whole.
         EpgImport import(store, u"p"_s, EpgChannelMatcher(), {}, {}, 0);
         import.beginDocument();
-        import.feed(doc(R"(<programme start="20261215100000" stop="20261215110000" channel="z"><title>new</title></programme>)"));
+        import.feed(doc(
+            R"(<programme start="20261215100000" stop="20261215110000" channel="z"><title>new</title></programme>)"));
         import.endDocument();
         import.finish(u"third"_s);
         QCOMPARE(store.programmeCount(u"p"_s), 1);

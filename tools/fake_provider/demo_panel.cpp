@@ -221,8 +221,8 @@ QJsonObject DemoPanel::extraNotification(int id, bool popup, bool image, const Q
 {
     const QString created = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
     QJsonObject n{{QStringLiteral("id"), id},
-                  {QStringLiteral("title"), popup ? QStringLiteral("Yeni bildirim #%1").arg(id)
-                                                  : QStringLiteral("Kısa duyuru #%1").arg(id)},
+                  {QStringLiteral("title"),
+                   popup ? QStringLiteral("Yeni bildirim #%1").arg(id) : QStringLiteral("Kısa duyuru #%1").arg(id)},
                   {QStringLiteral("body"), popup ? QStringLiteral("Sağlayıcından yeni bir mesaj var.")
                                                  : QStringLiteral("Bu bir şerit bildirimidir.")},
                   {QStringLiteral("style"), popup ? QStringLiteral("popup") : QStringLiteral("banner")},
@@ -261,8 +261,8 @@ QString DemoPanel::setFeed(const QHash<QString, QString> &switches)
     }
     if (switches.contains(QStringLiteral("notifications"))) {
         const QString v = switches.value(QStringLiteral("notifications"));
-        static const QStringList sets{QStringLiteral("default"), QStringLiteral("none"),
-                                      QStringLiteral("duplicates"), QStringLiteral("malformed")};
+        static const QStringList sets{QStringLiteral("default"), QStringLiteral("none"), QStringLiteral("duplicates"),
+                                      QStringLiteral("malformed")};
         if (!sets.contains(v))
             return QStringLiteral("notifications: default|none|duplicates|malformed");
         m_notificationSet = v;
@@ -273,10 +273,9 @@ QString DemoPanel::setFeed(const QHash<QString, QString> &switches)
         if (v != QLatin1String("popup") && v != QLatin1String("banner"))
             return QStringLiteral("add: popup|banner (image=1, link=button|image)");
         const QString link = switches.value(QStringLiteral("link"));
-        m_added.append(extraNotification(m_nextId++, v == QLatin1String("popup"),
-                                         switches.value(QStringLiteral("image")) == QLatin1String("1"),
-                                         link == QLatin1String("image") || link == QLatin1String("button") ? link
-                                                                                                          : QString()));
+        m_added.append(extraNotification(
+            m_nextId++, v == QLatin1String("popup"), switches.value(QStringLiteral("image")) == QLatin1String("1"),
+            link == QLatin1String("image") || link == QLatin1String("button") ? link : QString()));
     }
     if (switches.contains(QStringLiteral("web_rev"))) {
         const QString v = switches.value(QStringLiteral("web_rev"));
@@ -287,23 +286,26 @@ QString DemoPanel::setFeed(const QHash<QString, QString> &switches)
         if (m_webRevPresence == Presence::Value && !ok && v != QLatin1String("auto"))
             return QStringLiteral("web_rev: a number|auto|null|missing");
     }
-    log(QStringLiteral("feed switched: %1").arg(QString::fromUtf8(QJsonDocument(feedState()).toJson(QJsonDocument::Compact))));
+    log(QStringLiteral("feed switched: %1")
+            .arg(QString::fromUtf8(QJsonDocument(feedState()).toJson(QJsonDocument::Compact))));
     return {};
 }
 
 QJsonObject DemoPanel::feedState() const
 {
     const auto name = [](Presence p) {
-        return p == Presence::Null ? QStringLiteral("null") : p == Presence::Missing ? QStringLiteral("missing")
-                                                                                     : QStringLiteral("value");
+        return p == Presence::Null      ? QStringLiteral("null")
+               : p == Presence::Missing ? QStringLiteral("missing")
+                                        : QStringLiteral("value");
     };
-    return {{QStringLiteral("announcement"), name(m_announcementPresence)},
-            {QStringLiteral("blocked"), m_blockedMissing ? QJsonValue(QStringLiteral("missing")) : QJsonValue(m_blocked)},
-            {QStringLiteral("notifications"), m_notificationSet},
-            {QStringLiteral("added"), m_added.size()},
-            {QStringLiteral("web_rev"), m_webRevPresence != Presence::Value ? QJsonValue(name(m_webRevPresence))
-                                        : m_webRevFixed                    ? QJsonValue(*m_webRevFixed)
-                                                                           : QJsonValue(QStringLiteral("auto"))}};
+    return {
+        {QStringLiteral("announcement"), name(m_announcementPresence)},
+        {QStringLiteral("blocked"), m_blockedMissing ? QJsonValue(QStringLiteral("missing")) : QJsonValue(m_blocked)},
+        {QStringLiteral("notifications"), m_notificationSet},
+        {QStringLiteral("added"), m_added.size()},
+        {QStringLiteral("web_rev"), m_webRevPresence != Presence::Value ? QJsonValue(name(m_webRevPresence))
+                                    : m_webRevFixed                     ? QJsonValue(*m_webRevFixed)
+                                                                        : QJsonValue(QStringLiteral("auto"))}};
 }
 
 QJsonArray DemoPanel::notifications() const
@@ -318,8 +320,9 @@ QJsonArray DemoPanel::notifications() const
         extra.prepend(base.at(1));
     } else if (m_notificationSet == QLatin1String("malformed")) {
         // A bad element between good ones: no usable id, and one that is no object at all.
-        QJsonArray out{base.at(0), QJsonObject{{QStringLiteral("id"), QStringLiteral("x")},
-                                               {QStringLiteral("title"), QStringLiteral("Kimliksiz")}},
+        QJsonArray out{base.at(0),
+                       QJsonObject{{QStringLiteral("id"), QStringLiteral("x")},
+                                   {QStringLiteral("title"), QStringLiteral("Kimliksiz")}},
                        QStringLiteral("not an object"), base.at(2)};
         for (const QJsonValue v : std::as_const(extra))
             out.append(v);
@@ -500,7 +503,8 @@ FakeResponse DemoPanel::heartbeat(const QJsonObject &body)
             .arg(codeFor(id), d.name, d.type, pool.isEmpty() ? QStringLiteral("-") : pool,
                  d.watching.isEmpty() ? QStringLiteral("-") : d.watching));
     QJsonObject answer{{QStringLiteral("notifications"), notifications()}, {QStringLiteral("ads"), ads(d.type)}};
-    if (m_announcementPresence == Presence::Null || (m_announcementPresence == Presence::Value && m_announcement.isEmpty()))
+    if (m_announcementPresence == Presence::Null ||
+        (m_announcementPresence == Presence::Value && m_announcement.isEmpty()))
         answer.insert(QStringLiteral("announcement"), QJsonValue());
     else if (m_announcementPresence == Presence::Value)
         answer.insert(QStringLiteral("announcement"), m_announcement);

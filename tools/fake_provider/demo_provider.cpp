@@ -584,9 +584,9 @@ FakeResponse DemoProvider::control(const FakeRequest &request)
     if (path == QLatin1String("/demo/feed")) {
         // What the next heartbeat answers carry; see DemoPanel::setFeed.
         QHash<QString, QString> switches;
-        for (const QString &key : {QStringLiteral("announcement"), QStringLiteral("blocked"),
-                                   QStringLiteral("notifications"), QStringLiteral("add"), QStringLiteral("image"),
-                                   QStringLiteral("link"), QStringLiteral("web_rev")}) {
+        for (const QString &key :
+             {QStringLiteral("announcement"), QStringLiteral("blocked"), QStringLiteral("notifications"),
+              QStringLiteral("add"), QStringLiteral("image"), QStringLiteral("link"), QStringLiteral("web_rev")}) {
             if (request.hasQuery(key))
                 switches.insert(key, request.queryValue(key));
         }
@@ -637,9 +637,11 @@ FakeResponse DemoProvider::control(const FakeRequest &request)
         {QStringLiteral("announcement"), {QStringLiteral("Duyuru"), QStringLiteral("null"), QStringLiteral("missing")}},
         {QStringLiteral("blocked"), {QStringLiteral("true"), QStringLiteral("false"), QStringLiteral("missing")}},
         {QStringLiteral("notifications"),
-         {QStringLiteral("default"), QStringLiteral("none"), QStringLiteral("duplicates"), QStringLiteral("malformed")}},
-        {QStringLiteral("web_rev"), {QStringLiteral("auto"), QStringLiteral("7"), QStringLiteral("0"),
-                                     QStringLiteral("null"), QStringLiteral("missing")}}};
+         {QStringLiteral("default"), QStringLiteral("none"), QStringLiteral("duplicates"),
+          QStringLiteral("malformed")}},
+        {QStringLiteral("web_rev"),
+         {QStringLiteral("auto"), QStringLiteral("7"), QStringLiteral("0"), QStringLiteral("null"),
+          QStringLiteral("missing")}}};
     for (const auto &[key, values] : feed) {
         page += QStringLiteral("<li>%1:").arg(key);
         for (const QString &v : values)

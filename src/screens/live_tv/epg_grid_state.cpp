@@ -1,10 +1,10 @@
 #include "screens/live_tv/epg_grid_state.h"
 
+#include "app/content_opener.h"
 #include "providers/app_provider.h"
 #include "services/catchup_url.h"
 #include "services/epg_service.h"
 #include "utils/clock.h"
-#include "app/content_opener.h"
 
 #include <QDateTime>
 
@@ -156,8 +156,8 @@ void EpgGridState::activateProgramme(ChannelListModel *list, int row, qint64 sta
     ContentOpener::instance().playVod(archived);
 }
 
-std::optional<QUrl> EpgGridState::catchupUrl(const Channel &channel, const EpgProgram &programme,
-                                             const EpgService &epg, qint64 nowMs)
+std::optional<QUrl> EpgGridState::catchupUrl(const Channel &channel, const EpgProgram &programme, const EpgService &epg,
+                                             qint64 nowMs)
 {
     const qint64 s = programme.start.toMSecsSinceEpoch();
     const qint64 e = std::min(programme.end.toMSecsSinceEpoch(), nowMs);
