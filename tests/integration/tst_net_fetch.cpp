@@ -105,7 +105,8 @@ void TstNetFetch::lateHeadIsTakenWhileAnotherStreams()
     QVERIFY2(late.response, qPrintable(late.error));
     QCOMPARE(late.response->status, 200);
     QCOMPARE(late.response->body, QByteArray("late body"));
-    QVERIFY(late.elapsedMs >= slow(1000ms).count());
+    // The server's delay runs on a coarse timer, which may fire up to 5 % early.
+    QVERIFY2(late.elapsedMs >= slow(950ms).count(), QByteArray::number(late.elapsedMs));
     const Outcome other = await(std::move(busy));
     QVERIFY2(other.response, qPrintable(other.error));
     QCOMPARE(other.response->body.size(), 400);
