@@ -1,5 +1,6 @@
 // epg_dump run as a user would run it: its last line on good guides, its error and exit code
 // on bad ones.
+#include "support/gzip.h"
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -9,6 +10,8 @@
 #include <zlib.h>
 
 using namespace Qt::StringLiterals;
+
+using test_support::gzip;
 
 namespace {
 
@@ -21,21 +24,6 @@ const QByteArray kGuide = R"(<?xml version="1.0" encoding="UTF-8"?>
 <programme start="20261215100000" stop="20261215090000" channel="b"><title>reversed</title></programme>
 </tv>
 )";
-
-QByteArray gzip(const QByteArray &data)
-{
-    z_stream zs{};
-    deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-    QByteArray out(static_cast<qsizetype>(deflateBound(&zs, static_cast<uLong>(data.size()))) + 64, Qt::Uninitialized);
-    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
-    zs.avail_in = static_cast<uInt>(data.size());
-    zs.next_out = reinterpret_cast<Bytef *>(out.data());
-    zs.avail_out = static_cast<uInt>(out.size());
-    deflate(&zs, Z_FINISH);
-    out.resize(static_cast<qsizetype>(zs.total_out));
-    deflateEnd(&zs);
-    return out;
-}
 
 } // namespace
 

@@ -3,6 +3,7 @@
 // broken download that leaves the previous guide.
 #include "services/epg_service.h"
 #include "support/fake_http_server.h"
+#include "support/gzip.h"
 #include "support/temp_store.h"
 #include "utils/clock.h"
 
@@ -15,22 +16,9 @@
 using namespace test_support;
 using namespace Qt::StringLiterals;
 
-namespace {
+using test_support::gzip;
 
-QByteArray gzip(const QByteArray &data)
-{
-    z_stream zs{};
-    deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-    QByteArray out(static_cast<qsizetype>(deflateBound(&zs, static_cast<uLong>(data.size()))) + 64, Qt::Uninitialized);
-    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
-    zs.avail_in = static_cast<uInt>(data.size());
-    zs.next_out = reinterpret_cast<Bytef *>(out.data());
-    zs.avail_out = static_cast<uInt>(out.size());
-    deflate(&zs, Z_FINISH);
-    out.resize(static_cast<qsizetype>(zs.total_out));
-    deflateEnd(&zs);
-    return out;
-}
+namespace {
 
 QString xmltvTime(qint64 ms)
 {
