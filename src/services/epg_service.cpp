@@ -336,7 +336,9 @@ QCoro::Task<void> EpgService::runImport(bool force)
     if (out.ran) {
         emit imported(out.result.channels, out.result.programmes, out.error);
         if (out.error.isEmpty()) {
-            // Everything held comes back from the new guide.
+            // Everything held comes back from the new guide, and a window read still in flight
+            // read the old one: loadWindows sees the serial move and reads again.
+            ++m_importSerial;
             for (auto it = m_programs.cbegin(); it != m_programs.cend(); ++it)
                 m_pending.insert(it.key());
             m_programs.clear();
@@ -365,11 +367,15 @@ QCoro::Task<void> EpgService::loadWindows()
     const QString path = m_storePath;
     const QString key = storeKey();
     const qint64 now = Clock::nowMs();
+    const quint64 importSerial = m_importSerial;
     QHash<QString, QList<EpgProgram>> got;
     try {
-        got = co_await worker::run([=]() {
+        got = co_await worker::run([=, hook = m_afterWindowRead]() {
             EpgStore store(path);
-            return store.window(key, ids, now - kWindowBeforeMs, now + kWindowAfterMs);
+            auto window = store.window(key, ids, now - kWindowBeforeMs, now + kWindowAfterMs);
+            if (hook)
+                hook();
+            return window;
         });
     } catch (const std::exception &) {
     }
@@ -378,6 +384,13 @@ QCoro::Task<void> EpgService::loadWindows()
     m_windowsRunning = false;
     if (generation != m_generation)
         co_return;
+    if (importSerial != m_importSerial) {
+        // A new guide landed while these were read: what came back is the old one.
+        for (const QString &id : ids)
+            m_pending.insert(id);
+        m_batch.start();
+        co_return;
+    }
     for (const QString &id : ids) {
         QList<EpgProgram> list = got.value(id);
         if (list.isEmpty() && m_streamIdByGuide.contains(id) && !m_shortTried.contains(id))

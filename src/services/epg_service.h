@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QVariantMap>
 
+#include <functional>
 #include <optional>
 
 // The programme guide: programmes by a channel's guide id. The guide of the active playlist is
@@ -75,6 +76,10 @@ public:
     // server's xmltv.php; M3U header addresses are added by the loader.
     static QStringList guideUrls(const Playlist &playlist);
 
+    // Tests: runs on the worker right after a window was read from the store, before it is handed
+    // back (to hold a read in flight while an import lands).
+    void setAfterWindowReadForTest(std::function<void()> hook) { m_afterWindowRead = std::move(hook); }
+
 signals:
     void programsChanged();
     void loadingChanged();
@@ -91,6 +96,8 @@ private:
     QHash<QString, quint64> m_lastUse;
     quint64 m_useClock = 0;
     QSet<QString> m_pending;
+    quint64 m_importSerial = 0; // moves each time an import lands
+    std::function<void()> m_afterWindowRead;
     QSet<QString> m_shortPending;
     QSet<QString> m_shortTried;
     QTimer m_batch;

@@ -10,6 +10,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
+
+#include <atomic>
+#include <thread>
 
 #include <zlib.h>
 
@@ -151,6 +155,40 @@ private slots:
         epg.want({u"a.id"_s, u"m-b"_s});
         QTRY_COMPARE_WITH_TIMEOUT(titleOf(epg, u"a.id"_s), u"Birinci"_s, 20000);
         QTRY_COMPARE_WITH_TIMEOUT(titleOf(epg, u"m-b"_s), u"İkinci"_s, 20000);
+    }
+    // A window read from the store just before an import lands carries the old (empty) guide;
+    // it must not stay as the channel's window once the new guide is there.
+    void windowReadDuringImportIsReadAgain()
+    {
+        QThreadPool::globalInstance()->setMaxThreadCount(std::max(4, QThreadPool::globalInstance()->maxThreadCount()));
+        FakeHttpServer server;
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        FakeResponse xml = FakeResponse::text(guide(u"a.id"_s, u"Birinci"_s, now), "text/xml");
+        xml.delay = std::chrono::milliseconds(300);
+        server.on(u"/a.xml"_s, xml);
+        server.on(u"/list.m3u"_s,
+                  FakeResponse::text(
+                      (u"#EXTM3U url-tvg=\"%1/a.xml\"\n#EXTINF:-1,A\nhttp://x/1\n"_s).arg(server.origin()).toUtf8()));
+        QTemporaryDir dir;
+        Playlist p;
+        p.id = u"m2"_s;
+        p.type = PlaylistType::m3u;
+        p.m3uUrl = server.url(u"/list.m3u"_s).toString();
+        EpgService epg;
+        epg.setStorePath(dir.filePath(u"epg.sqlite"_s));
+        epg.setSource(p, list({live(u"m-a"_s, u"A"_s, u"a.id"_s, 1)}));
+        auto landed = std::make_shared<std::atomic_bool>(false);
+        auto held = std::make_shared<std::atomic_int>(0);
+        epg.setAfterWindowReadForTest([landed, held] {
+            ++*held;
+            for (int i = 0; i < 2000 && !*landed; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        });
+        connect(&epg, &EpgService::imported, this, [landed] { *landed = true; });
+        epg.want({u"a.id"_s});
+        QTRY_VERIFY_WITH_TIMEOUT(*landed, 20000);
+        QVERIFY(*held >= 1); // the first read was held across the import
+        QTRY_COMPARE_WITH_TIMEOUT(titleOf(epg, u"a.id"_s), u"Birinci"_s, 20000);
     }
 };
 
