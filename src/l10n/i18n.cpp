@@ -2,6 +2,7 @@
 
 #include "l10n/translation_table.h"
 
+#include <QCoreApplication>
 #include <QMutex>
 
 #include <memory>
@@ -54,10 +55,24 @@ QString I18n::lang()
     return currentLang();
 }
 
+LanguageEvents::LanguageEvents()
+{
+    if (QCoreApplication *app = QCoreApplication::instance())
+        moveToThread(app->thread());
+}
+
+LanguageEvents &LanguageEvents::instance()
+{
+    static LanguageEvents events;
+    return events;
+}
+
 void I18n::setLang(const QString &code)
 {
-    if (isAppLanguage(code))
-        currentLang() = code;
+    if (!isAppLanguage(code) || code == currentLang())
+        return;
+    currentLang() = code;
+    emit LanguageEvents::instance().changed();
 }
 
 const QHash<QString, QString> *I18n::map(const QString &code)

@@ -3,6 +3,7 @@
 #include <QAnyStringView>
 #include <QHash>
 #include <QList>
+#include <QObject>
 #include <QPair>
 #include <QString>
 #include <QVariant>
@@ -28,6 +29,28 @@ public:
     // wins; an empty translation is left out, so that text stays Turkish.
     static const QHash<QString, QString> *map(const QString &code);
 };
+
+// Says that the language changed: I18n::setLang took a new code. Lives in the application's
+// thread. Texts computed in C++ are read again by whoever shows them when this fires.
+class LanguageEvents : public QObject
+{
+    Q_OBJECT
+
+public:
+    static LanguageEvents &instance();
+
+signals:
+    void changed();
+
+private:
+    LanguageEvents();
+};
+
+// Calls `fn` in `context`'s thread each time the language changes, for as long as `context` lives.
+template <typename Fn> QMetaObject::Connection onLanguageChange(const QObject *context, Fn fn)
+{
+    return QObject::connect(&LanguageEvents::instance(), &LanguageEvents::changed, context, std::move(fn));
+}
 
 // The text in the current language; a text without a row stays as written.
 QString tx(const QString &text);

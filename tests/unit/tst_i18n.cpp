@@ -120,8 +120,10 @@ private slots:
         test_support::TempStore store;
         LocaleNotifier notifier(store.db());
         QSignalSpy changed(&notifier, &LocaleNotifier::localeChanged);
+        QSignalSpy events(&LanguageEvents::instance(), &LanguageEvents::changed);
         notifier.setLocale(u"de"_s);
         QCOMPARE(changed.count(), 1);
+        QCOMPARE(events.count(), 1);
         QCOMPARE(I18n::lang(), u"de"_s);
         QCOMPARE(notifier.lang(), u"de"_s);
         QCOMPARE(notifier.locale().language(), QLocale::German);
@@ -149,8 +151,11 @@ private slots:
         test_support::TempStore store;
         LocaleNotifier notifier(store.db());
         QSignalSpy changed(&notifier, &LocaleNotifier::localeChanged);
+        QSignalSpy events(&LanguageEvents::instance(), &LanguageEvents::changed);
         notifier.setLocale(code);
+        I18n::setLang(code);
         QCOMPARE(changed.count(), 0);
+        QCOMPARE(events.count(), 0);
         QCOMPARE(I18n::lang(), u"tr"_s);
         QVERIFY(!store.db().containsKey(StoreKeys::appLang));
     }

@@ -40,11 +40,8 @@ struct Fixture
 {
     explicit Fixture(int streamType = StreamType::Movie)
         : locale(store.db())
-        , app(AppState::Dependencies{&store.db(),
-                                     &locale,
-                                     [this](Playlist) -> QCoro::Task<QList<Channel>> { co_return source; },
-                                     {},
-                                     {}})
+        , app(AppState::Dependencies{
+              &store.db(), &locale, [this](Playlist) -> QCoro::Task<QList<Channel>> { co_return source; }, {}, {}})
     {
         screen.setContentType(streamType);
         screen.setDependencies(&app);
@@ -96,20 +93,18 @@ private slots:
 
         QTest::newRow("dated") << u"Heat"_s << u"1995-12-15"_s << u"8.3"_s << u"1700000000"_s << 1995 << 8.3
                                << qint64(1700000000);
-        QTest::newRow("year in the name") << u"Film (2019)"_s << QString() << u"7"_s << u"5"_s << 2019 << 7.0
-                                          << qint64(5);
-        QTest::newRow("date before 1930") << u"Old"_s << u"1899-01-01"_s << u"N/A"_s << u"x"_s << 0 << 0.0
-                                          << qint64(0);
-        QTest::newRow("old date, year in name") << u"Old 1931"_s << u"1899-01-01"_s << u""_s << u""_s << 1931
-                                                << 0.0 << qint64(0);
-        QTest::newRow("date wins over the name") << u"Film (2019)"_s << u"2001-05-01"_s << u"nan"_s << u"1.5"_s
-                                                 << 2001 << 0.0 << qint64(0);
-        QTest::newRow("year glued to a word") << u"A2019 B2020x"_s << QString() << u" 6.5 "_s << u" 12 "_s << 0
-                                              << 6.5 << qint64(12);
-        QTest::newRow("after 2049") << u"Room 2050"_s << QString() << u"-1"_s << u"-3"_s << 0 << -1.0
-                                    << qint64(-3);
-        QTest::newRow("2049 as a word") << u"Blade Runner 2049"_s << QString() << QString() << QString() << 2049
-                                        << 0.0 << qint64(0);
+        QTest::newRow("year in the name")
+            << u"Film (2019)"_s << QString() << u"7"_s << u"5"_s << 2019 << 7.0 << qint64(5);
+        QTest::newRow("date before 1930") << u"Old"_s << u"1899-01-01"_s << u"N/A"_s << u"x"_s << 0 << 0.0 << qint64(0);
+        QTest::newRow("old date, year in name")
+            << u"Old 1931"_s << u"1899-01-01"_s << u""_s << u""_s << 1931 << 0.0 << qint64(0);
+        QTest::newRow("date wins over the name")
+            << u"Film (2019)"_s << u"2001-05-01"_s << u"nan"_s << u"1.5"_s << 2001 << 0.0 << qint64(0);
+        QTest::newRow("year glued to a word")
+            << u"A2019 B2020x"_s << QString() << u" 6.5 "_s << u" 12 "_s << 0 << 6.5 << qint64(12);
+        QTest::newRow("after 2049") << u"Room 2050"_s << QString() << u"-1"_s << u"-3"_s << 0 << -1.0 << qint64(-3);
+        QTest::newRow("2049 as a word") << u"Blade Runner 2049"_s << QString() << QString() << QString() << 2049 << 0.0
+                                        << qint64(0);
     }
 
     void sortKeys()
@@ -199,6 +194,26 @@ private slots:
         f.screen.chooseCategory(QString());
         QCOMPARE(f.screen.category(), std::nullopt);
         QCOMPARE(f.shown().size(), 15);
+    }
+
+    // A screen that stays open while the language changes shows its texts in the new language.
+    void textsFollowTheLanguage()
+    {
+        Fixture f;
+        f.load({vod(u"a1"_s, u"Bir"_s)});
+        QCOMPARE(f.screen.title(), u"Filmler"_s);
+        QSignalSpy titles(&f.screen, &VodScreenState::contentTypeChanged);
+        QSignalSpy sorts(&f.screen, &VodScreenState::sortChanged);
+        QSignalSpy counts(&f.screen, &VodScreenState::itemsChanged);
+        f.locale.setLocale(u"en"_s);
+        QCOMPARE(titles.count(), 1);
+        QCOMPARE(sorts.count(), 1);
+        QCOMPARE(counts.count(), 1);
+        QCOMPARE(f.screen.title(), u"Movies"_s);
+        QCOMPARE(f.screen.sortLabels().constFirst(), u"Recently added"_s);
+        QCOMPARE(f.screen.categoryLabel(), u"Category"_s);
+        f.locale.setLocale(u"tr"_s);
+        QCOMPARE(f.screen.title(), u"Filmler"_s);
     }
 
     // The filter folds case and Turkish letters and needs every word; large lists filter on a

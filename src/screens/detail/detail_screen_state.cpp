@@ -54,7 +54,9 @@ QVariantMap fact(const QString &icon, const QString &text)
 DetailScreenState::DetailScreenState(QObject *parent)
     : QObject(parent)
     , m_sources(xtreamSources())
-{}
+{
+    onLanguageChange(this, [this] { emit actionsChanged(); });
+}
 
 DetailScreenState::~DetailScreenState() = default;
 
@@ -150,8 +152,9 @@ QCoro::Task<void> DetailScreenState::load()
             const QJsonValue info = root.value(QLatin1String("info"));
             if (info.isObject()) {
                 fillInfo(info.toObject());
-                runDetached(store().saveVodPeople(m_channel.id, peopleRecord(m_info.value(kCast), m_info.value(kDirector))),
-                            lcState(), "saving the cast");
+                runDetached(
+                    store().saveVodPeople(m_channel.id, peopleRecord(m_info.value(kCast), m_info.value(kDirector))),
+                    lcState(), "saving the cast");
             }
         }
     } catch (const std::exception &e) {

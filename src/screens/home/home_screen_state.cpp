@@ -26,6 +26,7 @@ HomeScreenState::HomeScreenState(AppState *state, DatabaseService *store, Featur
     , m_live(new ChannelListModel(this))
     , m_empty(new ChannelListModel(this))
 {
+    onLanguageChange(this, [this] { emit errorTextChanged(); });
     start();
 }
 
@@ -78,6 +79,7 @@ void HomeScreenState::followChannels()
     else
         m_live->clear();
     emit viewChanged();
+    emit errorTextChanged();
     emit rowsChanged();
 }
 

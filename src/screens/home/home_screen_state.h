@@ -22,7 +22,7 @@ class HomeScreenState : public QObject
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(View view READ view NOTIFY viewChanged FINAL)
-    Q_PROPERTY(QString errorText READ errorText NOTIFY viewChanged FINAL)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged FINAL)
     Q_PROPERTY(bool catalogueEmpty READ catalogueEmpty NOTIFY viewChanged FINAL)
     Q_PROPERTY(ChannelListModel *continueWatching READ continueWatching CONSTANT FINAL)
     Q_PROPERTY(ChannelListModel *recentChannels READ recentChannels CONSTANT FINAL)
@@ -83,6 +83,7 @@ public:
     Q_INVOKABLE void openPerson(const QString &name, const QString &role);
 
 signals:
+    void errorTextChanged();
     void viewChanged();
     void featuredChanged();
     void peopleChanged();

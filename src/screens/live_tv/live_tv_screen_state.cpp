@@ -1,5 +1,6 @@
 #include "screens/live_tv/live_tv_screen_state.h"
 
+#include "app/content_opener.h"
 #include "l10n/i18n.h"
 #include "providers/app_provider.h"
 #include "services/category_rules.h"
@@ -7,7 +8,6 @@
 #include "utils/detached.h"
 #include "utils/log.h"
 #include "utils/worker.h"
-#include "app/content_opener.h"
 
 LiveTvScreenState::LiveTvScreenState(QObject *parent)
     : QObject(parent)
@@ -19,6 +19,7 @@ LiveTvScreenState::LiveTvScreenState(QObject *parent)
     m_searchDelay.setSingleShot(true);
     m_searchDelay.setInterval(kSearchDelayMs);
     connect(&m_searchDelay, &QTimer::timeout, this, &LiveTvScreenState::applyQuery);
+    onLanguageChange(this, [this] { emit titleChanged(); });
     m_messageTimer.setSingleShot(true);
     m_messageTimer.setInterval(kMessageMs);
     connect(&m_messageTimer, &QTimer::timeout, this, [this] {

@@ -1,17 +1,17 @@
 #include "screens/player/player_screen_state.h"
 
+#include "app/device_info.h"
 #include "l10n/i18n.h"
+#include "player/mpv_engine.h"
+#include "player/player_service.h"
 #include "providers/app_provider.h"
 #include "providers/channels_notifier.h"
 #include "services/category_rules.h"
 #include "services/database_service.h"
-#include "player/mpv_engine.h"
-#include "player/player_service.h"
 #include "services/store_keys.h"
 #include "utils/detached.h"
 #include "utils/log.h"
 #include "utils/user_error.h"
-#include "app/device_info.h"
 
 #include <QJSValue>
 
@@ -106,6 +106,10 @@ PlayerScreenState::PlayerScreenState(QObject *parent)
 {
     for (QTimer *timer : {&m_hideTimer, &m_errorTimer, &m_bannerTimer, &m_resumeTimer, &m_seekTimer})
         timer->setSingleShot(true);
+    onLanguageChange(this, [this] {
+        emit fitChanged();
+        emit resumeChanged();
+    });
     setTimings(m_timings);
     connect(&m_hideTimer, &QTimer::timeout, this, [this] {
         const MpvEngine *engine = player();

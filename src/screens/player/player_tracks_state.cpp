@@ -1,8 +1,8 @@
 #include "screens/player/player_tracks_state.h"
 
 #include "l10n/i18n.h"
-#include "screens/player/player_screen_state.h"
 #include "player/player_service.h"
+#include "screens/player/player_screen_state.h"
 #include "utils/detached.h"
 #include "utils/log.h"
 
@@ -36,6 +36,7 @@ QString joinedLabel(const MpvTrack &track)
 PlayerTracksState::PlayerTracksState(QObject *parent)
     : QObject(parent)
 {
+    onLanguageChange(this, [this] { rebuild(); });
     rebuild();
 }
 

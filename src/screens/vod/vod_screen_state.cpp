@@ -29,6 +29,12 @@ VodScreenState::VodScreenState(QObject *parent)
     m_searchDelay.setSingleShot(true);
     m_searchDelay.setInterval(kSearchDelayMs);
     connect(&m_searchDelay, &QTimer::timeout, this, &VodScreenState::applySearch);
+    onLanguageChange(this, [this] {
+        emit contentTypeChanged();
+        emit itemsChanged();
+        emit categoryChanged();
+        emit sortChanged();
+    });
     // QML never hands in dependencies: it gets the process-wide ones once the object is set up.
     QTimer::singleShot(0, this, &VodScreenState::connectState);
 }

@@ -35,7 +35,7 @@ class VodScreenState : public QObject, public QQmlParserStatus
     Q_PROPERTY(QString query READ query NOTIFY queryChanged FINAL)
     Q_PROPERTY(int sort READ sort WRITE setSort NOTIFY sortChanged FINAL)
     Q_PROPERTY(QString sortLabel READ sortLabel NOTIFY sortChanged FINAL)
-    Q_PROPERTY(QStringList sortLabels READ sortLabels CONSTANT FINAL)
+    Q_PROPERTY(QStringList sortLabels READ sortLabels NOTIFY sortChanged FINAL)
     Q_PROPERTY(bool loading READ loading NOTIFY itemsChanged FINAL)
     Q_PROPERTY(bool pending READ pending NOTIFY pendingChanged FINAL)
     Q_PROPERTY(int totalCount READ totalCount NOTIFY indexChanged FINAL)
