@@ -373,7 +373,7 @@ QString DatabaseService::subLang() const
 int DatabaseService::liveBuffer() const
 {
     const int v = getSetting(Settings::liveBuffer, 6);
-    return (v == 6 || v == 12 || v == 20) ? v : 6;
+    return (v == 2 || v == 6 || v == 12 || v == 20) ? v : 6;
 }
 
 bool DatabaseService::miniOnExit() const

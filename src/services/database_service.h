@@ -113,7 +113,7 @@ public:
     // The known settings with their defaults and accepted ranges.
     [[nodiscard]] QString audioLang() const;
     [[nodiscard]] QString subLang() const;
-    [[nodiscard]] int liveBuffer() const; // 6, 12 or 20
+    [[nodiscard]] int liveBuffer() const; // 2, 6, 12 or 20
     [[nodiscard]] bool miniOnExit() const;
     [[nodiscard]] int videoFit() const; // 0..2
 

@@ -1,8 +1,8 @@
 // The values the player service writes into its engines, read back from real libmpv: languages,
 // buffering per stream kind, the routing proxy on every engine, and the addresses it opens.
 #include "models/vpn_config.h"
-#include "player/process_setup.h"
 #include "player/player_service.h"
+#include "player/process_setup.h"
 #include "services/store_keys.h"
 #include "support/await.h"
 #include "support/player_harness.h"
@@ -112,6 +112,7 @@ private slots:
         QTest::addColumn<QString>("pauseWait");
         QTest::addColumn<QString>("timeout");
         QTest::newRow("live, default") << 0 << true << 6 << u"yes"_s << u"6.000000"_s << u"12.000000"_s;
+        QTest::newRow("live, fast 2") << 2 << true << 2 << u"yes"_s << u"2.000000"_s << u"12.000000"_s;
         QTest::newRow("live, 12") << 12 << true << 12 << u"yes"_s << u"12.000000"_s << u"12.000000"_s;
         QTest::newRow("live, 20") << 20 << true << 20 << u"yes"_s << u"20.000000"_s << u"12.000000"_s;
         QTest::newRow("live, 15 is not offered") << 15 << true << 6 << u"yes"_s << u"6.000000"_s << u"12.000000"_s;

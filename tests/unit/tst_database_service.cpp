@@ -140,6 +140,7 @@ private slots:
         QTest::addColumn<int>("expectedFit");
         QTest::newRow("absent") << QVariant() << QVariant() << 6 << 2;
         QTest::newRow("accepted") << QVariant::fromValue<qint64>(20) << QVariant::fromValue<qint64>(0) << 20 << 0;
+        QTest::newRow("fast") << QVariant::fromValue<qint64>(2) << QVariant::fromValue<qint64>(1) << 2 << 1;
         QTest::newRow("out of range") << QVariant::fromValue<qint64>(15) << QVariant::fromValue<qint64>(7) << 6 << 2;
         QTest::newRow("negative fit") << QVariant::fromValue<qint64>(12) << QVariant::fromValue<qint64>(-1) << 12 << 0;
         QTest::newRow("foreign types") << QVariant(QStringLiteral("20")) << QVariant(true) << 6 << 2;
@@ -600,7 +601,8 @@ private slots:
         QVERIFY(!s.db().playlistsSync().first().xtreamPassword);
 
         await(s.db().savePlaylist(xtreamPlaylist(QStringLiteral("2"), QStringLiteral("pw-2"))));
-        const QJsonArray after = QJsonDocument::fromJson(rawStored(s.storePath(), StoreKeys::playlists).toUtf8()).array();
+        const QJsonArray after =
+            QJsonDocument::fromJson(rawStored(s.storePath(), StoreKeys::playlists).toUtf8()).array();
         QCOMPARE(after.size(), 3); // … but never dropped by a save
         QCOMPARE(after.at(0).toObject(), damaged);
         QCOMPARE(after.at(1).toObject(), unreadable);

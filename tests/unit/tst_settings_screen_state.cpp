@@ -148,6 +148,7 @@ private slots:
 
         // The store reads an unknown buffer as 6.
         QTest::newRow("buffer 7") << u"live_buffer"_s << QVariant(7) << u"Normal · 6 sn"_s;
+        QTest::newRow("buffer 2") << u"live_buffer"_s << QVariant(2) << u"Hızlı · 2 sn"_s;
         QTest::newRow("buffer 20") << u"live_buffer"_s << QVariant(20) << u"En yüksek · 20 sn"_s;
         QTest::newRow("audio de") << u"audio_lang"_s << QVariant(u"de"_s) << u"Almanca"_s;
         QTest::newRow("audio unknown") << u"audio_lang"_s << QVariant(u"ja"_s) << u"ja"_s;

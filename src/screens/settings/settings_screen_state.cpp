@@ -100,7 +100,7 @@ QVariantList SettingsScreenState::subtitleChoices()
 
 QVariantList SettingsScreenState::bufferChoices()
 {
-    return {choice(u"6"_s, u"Normal · 6 sn"_s), choice(u"12"_s, u"Yüksek · 12 sn"_s),
+    return {choice(u"2"_s, u"Hızlı · 2 sn"_s), choice(u"6"_s, u"Normal · 6 sn"_s), choice(u"12"_s, u"Yüksek · 12 sn"_s),
             choice(u"20"_s, u"En yüksek · 20 sn"_s)};
 }
 
