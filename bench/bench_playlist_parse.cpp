@@ -16,6 +16,8 @@
 #include <simdjson.h>
 
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -31,10 +33,10 @@ size_t countLines(const QByteArray &bytes)
     return n;
 }
 
-// The least a mapper must do: parse the document and visit every member of every object.
-size_t walkJson(const QByteArray &json)
+// The least a mapper must do: parse the document and visit every member of every object. The
+// parser is reused across runs, as a mapping loop would keep it: its buffers are warm.
+size_t walkJson(simdjson::dom::parser &parser, const QByteArray &json)
 {
-    simdjson::dom::parser parser;
     simdjson::dom::element root;
     const bool padded = static_cast<size_t>(json.capacity() - json.size()) >= simdjson::SIMDJSON_PADDING;
     if (parser.parse(json.constData(), static_cast<size_t>(json.size()), !padded).get(root) != simdjson::SUCCESS)
@@ -51,6 +53,61 @@ size_t walkJson(const QByteArray &json)
             members += kv.key.size() > 0 ? 1 : 0;
     }
     return members;
+}
+
+// The fields a channel needs from an M3U, found and kept as views: the floor for the real parser,
+// which also decodes, validates and builds owned records.
+struct M3uFields
+{
+    std::string_view id, name, logo, group, title, url;
+};
+
+std::string_view attribute(std::string_view line, std::string_view key)
+{
+    const size_t at = line.find(key);
+    if (at == std::string_view::npos)
+        return {};
+    const size_t open = at + key.size();
+    if (open >= line.size() || line[open] != '"')
+        return {};
+    const size_t close = line.find('"', open + 1);
+    return close == std::string_view::npos ? std::string_view{} : line.substr(open + 1, close - open - 1);
+}
+
+size_t parseFields(const QByteArray &bytes, std::vector<M3uFields> &out)
+{
+    out.clear();
+    const std::string_view all(bytes.constData(), static_cast<size_t>(bytes.size()));
+    M3uFields pending;
+    bool haveInfo = false;
+    size_t pos = 0;
+    while (pos < all.size()) {
+        size_t end = all.find('\n', pos);
+        if (end == std::string_view::npos)
+            end = all.size();
+        std::string_view line = all.substr(pos, end - pos);
+        pos = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (line.empty())
+            continue;
+        if (line.starts_with("#EXTINF")) {
+            pending = {attribute(line, "tvg-id="),
+                       attribute(line, "tvg-name="),
+                       attribute(line, "tvg-logo="),
+                       attribute(line, "group-title="),
+                       {},
+                       {}};
+            const size_t comma = line.rfind(',');
+            pending.title = comma == std::string_view::npos ? std::string_view{} : line.substr(comma + 1);
+            haveInfo = true;
+        } else if (line.front() != '#' && haveInfo) {
+            pending.url = line;
+            out.push_back(pending);
+            haveInfo = false;
+        }
+    }
+    return out.size();
 }
 
 std::optional<QByteArray> readFile(const QString &path, QString *error)
@@ -138,6 +195,10 @@ int main(int argc, char *argv[])
             size_t lines = 0;
             const bench::Timing bare = bench::measure(runs, [&] { lines = countLines(*bytes); });
             bench::printRow("M3U: bare memchr line count", bare);
+            std::vector<M3uFields> fields;
+            size_t fieldRecords = 0;
+            const bench::Timing minimal = bench::measure(runs, [&] { fieldRecords = parseFields(*bytes, fields); });
+            bench::printRow("M3U: minimal field parse (views)", minimal);
             const bench::Timing parse = bench::measure(
                 runs,
                 [&] {
@@ -149,6 +210,9 @@ int main(int argc, char *argv[])
                 },
                 [&channels] { channels = QList<Channel>(); });
             bench::printRow("M3U: bytes to records", parse);
+            notes << QStringLiteral("M3U parse / minimal field parse (warm): %1x (%2 records found by the latter)")
+                         .arg(parse.warmMedianMs / minimal.warmMedianMs, 0, 'f', 1)
+                         .arg(fieldRecords);
             notes << QStringLiteral("M3U parse / memchr (warm): %1x")
                          .arg(parse.warmMedianMs / bare.warmMedianMs, 0, 'f', 1);
         }
@@ -164,6 +228,7 @@ int main(int argc, char *argv[])
                                   QStringLiteral("pass")};
     QList<QList<Channel>> loaded;
     qsizetype totalRecords = 0;
+    simdjson::dom::parser parser;
     for (const Input &in : xtreamInputs) {
         if (in.path.isEmpty())
             continue;
@@ -179,7 +244,7 @@ int main(int argc, char *argv[])
                     categories = in.categories(*cat);
             }
             size_t members = 0;
-            const bench::Timing bare = bench::measure(runs, [&] { members = walkJson(*bytes); });
+            const bench::Timing bare = bench::measure(runs, [&] { members = walkJson(parser, *bytes); });
             bench::printRow(qPrintable(QStringLiteral("%1: bare simdjson walk").arg(QLatin1String(in.label))), bare);
             const bench::Timing map = bench::measure(
                 runs,
