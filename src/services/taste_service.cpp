@@ -62,35 +62,6 @@ struct Keyed
     QStringList words;
 };
 
-// A table with every word already between blanks, as it is looked for: the whole catalogue is
-// matched against it, one allocation per word would dominate.
-struct PaddedKeyed
-{
-    QString key;
-    QStringList padded;
-};
-
-QList<PaddedKeyed> padded(const QList<Keyed> &table)
-{
-    QList<PaddedKeyed> out;
-    for (const Keyed &k : table) {
-        PaddedKeyed p{k.key, {}};
-        for (const QString &w : k.words)
-            p.padded.append(QLatin1Char(' ') + w + QLatin1Char(' '));
-        out.append(p);
-    }
-    return out;
-}
-
-bool hasPadded(const QString &paddedFolded, const QStringList &paddedWords)
-{
-    for (const QString &w : paddedWords) {
-        if (paddedFolded.contains(w))
-            return true;
-    }
-    return false;
-}
-
 const QList<Keyed> &genreTable()
 {
     static const QList<Keyed> table{
@@ -270,23 +241,91 @@ QStringList languageWords(const QString &key)
     return {};
 }
 
+namespace {
+
+// Finds which entries of a keyword table a padded, folded text names, in one pass over its words:
+// a single word is looked up among the table's sorted single words, a phrase of several words is
+// searched for as before. The same answer as looking for every padded word in turn, without a
+// scan of the text per word (every title of the catalogue comes through here).
+class KeywordMatcher
+{
+public:
+    explicit KeywordMatcher(const QList<Keyed> &table)
+    {
+        Q_ASSERT(table.size() <= 32);
+        for (qsizetype i = 0; i < table.size(); ++i) {
+            m_keys.append(table[i].key);
+            for (const QString &w : table[i].words) {
+                if (w.contains(QLatin1Char(' ')))
+                    m_phrases.append({QLatin1Char(' ') + w + QLatin1Char(' '), 1u << i});
+                else
+                    m_words.append({w, 1u << i});
+            }
+        }
+        std::sort(m_words.begin(), m_words.end(), [](const Entry &a, const Entry &b) { return a.text < b.text; });
+    }
+
+    // One bit per table entry, in table order.
+    [[nodiscard]] quint32 match(const QString &paddedFolded) const
+    {
+        quint32 found = 0;
+        const QStringView text(paddedFolded);
+        qsizetype from = 0;
+        while (from < text.size()) {
+            qsizetype end = text.indexOf(QLatin1Char(' '), from);
+            if (end < 0)
+                end = text.size();
+            const QStringView word = text.mid(from, end - from);
+            from = end + 1;
+            if (word.isEmpty())
+                continue;
+            auto it = std::lower_bound(m_words.cbegin(), m_words.cend(), word,
+                                       [](const Entry &e, QStringView w) { return QStringView(e.text) < w; });
+            for (; it != m_words.cend() && QStringView(it->text) == word; ++it)
+                found |= it->bits;
+        }
+        for (const Entry &p : m_phrases) {
+            if (!(found & p.bits) && paddedFolded.contains(p.text))
+                found |= p.bits;
+        }
+        return found;
+    }
+
+    [[nodiscard]] const QString &key(int index) const { return m_keys[index]; }
+    [[nodiscard]] qsizetype size() const { return m_keys.size(); }
+
+private:
+    struct Entry
+    {
+        QString text;
+        quint32 bits = 0;
+    };
+    QStringList m_keys;
+    QList<Entry> m_words;
+    QList<Entry> m_phrases;
+};
+
+} // namespace
+
 QStringList genreKeys(const QString &paddedFolded)
 {
-    static const QList<PaddedKeyed> table = padded(genreTable());
+    static const KeywordMatcher matcher(genreTable());
+    const quint32 found = matcher.match(paddedFolded);
     QStringList out;
-    for (const PaddedKeyed &g : table) {
-        if (hasPadded(paddedFolded, g.padded))
-            out.append(g.key);
+    for (int i = 0; i < matcher.size(); ++i) {
+        if (found & (1u << i))
+            out.append(matcher.key(i));
     }
     return out;
 }
 
 std::optional<QString> langKey(const QString &paddedFolded)
 {
-    static const QList<PaddedKeyed> table = padded(langTable());
-    for (const PaddedKeyed &l : table) {
-        if (hasPadded(paddedFolded, l.padded))
-            return l.key;
+    static const KeywordMatcher matcher(langTable());
+    const quint32 found = matcher.match(paddedFolded);
+    for (int i = 0; i < matcher.size(); ++i) {
+        if (found & (1u << i))
+            return matcher.key(i);
     }
     return std::nullopt;
 }

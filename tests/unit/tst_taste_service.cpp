@@ -145,6 +145,9 @@ private slots:
                                         << QString();
         QTest::newRow("part of a word") << u"Dramatik Askeri"_s << QStringList{} << QString();
         QTest::newRow("first language wins") << u"Yerli Altyazılı Dublaj"_s << QStringList{} << u"dub"_s;
+        QTest::newRow("table order, not text order")
+            << u"Comedy  War, Action"_s << QStringList{u"aksiyon"_s, u"komedi"_s, u"savas"_s} << QString();
+        QTest::newRow("a phrase at the very end") << u"Film Türkçe Dublaj"_s << QStringList{} << u"dub"_s;
         QTest::newRow("subtitles") << u"Korku [Altyazılı]"_s << QStringList{u"korku"_s} << u"sub"_s;
     }
 
@@ -160,8 +163,7 @@ private slots:
     void futureTimestampStaysFinite()
     {
         const qint64 now = kStart;
-        QJsonObject stored = TasteService::eventToJson(made(u"seen"_s, {u"aksiyon"_s}), now + 3650LL * 24 * kHour,
-                                                       1);
+        QJsonObject stored = TasteService::eventToJson(made(u"seen"_s, {u"aksiyon"_s}), now + 3650LL * 24 * kHour, 1);
         stored.insert(u"n"_s, 1e12);
         const TasteService::Event e = TasteService::eventFromJson(stored, now);
         QCOMPARE(e.ts, now);
@@ -266,7 +268,6 @@ private slots:
         await(other.db().saveLastWatched(u"gone"_s, WatchUpdate{}));
         QVERIFY(await(TasteService::recommend(other.db(), shared, 7)).isEmpty());
     }
-
 };
 
 QTEST_MAIN(TestTasteService)
