@@ -46,6 +46,8 @@ SettingsRow {
         width: 240
         height: Math.min(list.contentHeight + 16, 360)
         padding: 8
+        // Kept inside the window: near the bottom edge the list moves up instead of being cut off.
+        margins: 12
         modal: true
         dim: false
         focus: true
