@@ -9,6 +9,7 @@
 
 #include <QCoroNetworkReply>
 #include <QCoroSignal>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
@@ -250,21 +251,26 @@ QCoro::Task<std::optional<LaunchAd>> AdCache::fetchLaunchAdQuick(std::optional<Q
         if (!self || !doc.isObject())
             co_return std::nullopt;
 
-        // The caching run lives on when the wait ends; the marker goes when it finishes.
-        QPointer<QObject> marker = new QObject(this);
+        // The caching run lives on when the wait ends; its result serves the next start.
+        auto finished = std::make_shared<bool>(false);
         runDetached(
-            [](AdCache *cache, QJsonValue ads, QPointer<QObject> done) -> QCoro::Task<void> {
+            [](QPointer<AdCache> cache, QJsonValue ads, std::shared_ptr<bool> done) -> QCoro::Task<void> {
                 try {
                     co_await cache->cacheAds(ads);
-                } catch (...) {
-                    delete done.data();
-                    throw;
+                } catch (const std::exception &e) {
+                    qCWarning(lcPanel) << "caching ads:" << e.what();
                 }
-                delete done.data();
-            }(this, doc.object().value(QLatin1String("ads")), marker),
+                *done = true;
+                if (cache)
+                    emit cache->quickCachingEnded();
+            }(self, doc.object().value(QLatin1String("ads")), finished),
             lcPanel(), "caching ads");
-        if (marker)
-            co_await qCoro(marker.data(), &QObject::destroyed, panel.api().scaled(kQuickCacheWait));
+        const QDeadlineTimer deadline(panel.api().scaled(kQuickCacheWait));
+        while (!*finished && !deadline.hasExpired()) {
+            co_await qCoro(this, &AdCache::quickCachingEnded, std::chrono::milliseconds(deadline.remainingTime()));
+            if (!self)
+                co_return std::nullopt;
+        }
         if (!self)
             co_return std::nullopt;
         co_return launchAdFor();

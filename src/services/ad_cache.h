@@ -94,6 +94,8 @@ signals:
     void adsVersionChanged();
     // A caching run ended (written, superseded or failed).
     void cacheRunEnded();
+    // The caching started by a quick look-up ended.
+    void quickCachingEnded();
     // A clicked ad's address, checked: the interface opens it in the browser.
     void openRequested(const QString &url);
 
