@@ -1,0 +1,89 @@
+import QtQuick
+import Zenvio
+
+// The provider's banner strip on the home screen: the ready banner ads in turn, 15 s each, at
+// 8:1 and at most 1280 wide. No ads: no space. Each ad id counts one impression per process.
+Item {
+    id: banner
+
+    property var ads: Ads.bannerAds
+    property int turn: 0
+    // Tests shorten the rotation.
+    property int rotationInterval: 15000
+    readonly property bool rotating: rotationTimer.running
+    // Rotation runs only while the strip can be seen.
+    property bool active: visible
+    readonly property var current: ads.length > 0 ? ads[turn % ads.length] : null
+    readonly property real stripWidth: Math.min(width, 1280)
+
+    implicitHeight: current ? Math.round(stripWidth / 8) : 0
+    height: implicitHeight
+    visible: current !== null
+
+    onCurrentChanged: if (current) Ads.countBannerImpression(current.id)
+    Component.onCompleted: if (current) Ads.countBannerImpression(current.id)
+
+    Timer {
+        id: rotationTimer
+        interval: banner.rotationInterval
+        repeat: true
+        running: banner.active && banner.ads.length >= 2
+        onTriggered: banner.turn += 1
+    }
+
+    TvFocusable {
+        id: strip
+        objectName: "adBannerStrip"
+        width: banner.stripWidth
+        height: banner.height
+        borderRadius: 14
+        focusScale: 1.01
+        activeFocusOnTab: banner.current !== null && !!banner.current.clickUrl
+        onTapped: if (banner.current && banner.current.clickUrl) Ads.openClick(banner.current.id, banner.current.clickUrl)
+
+        Rectangle {
+            anchors.fill: parent
+            radius: 14
+            color: Theme.card
+            clip: true
+
+            // Two layers cross-fade when the ad changes.
+            Repeater {
+                model: banner.current ? [banner.current] : []
+                delegate: Image {
+                    required property var modelData
+                    width: strip.width
+                    height: strip.height
+                    source: modelData.image
+                    fillMode: Image.PreserveAspectCrop
+                    asynchronous: true
+                    // An image that cannot be decoded shows nothing in its place.
+                    visible: status === Image.Ready
+                    opacity: 0
+                    Component.onCompleted: opacity = 1
+                    Behavior on opacity { NumberAnimation { duration: 450 } }
+                }
+            }
+
+            Rectangle {
+                anchors.top: parent.top
+                anchors.right: parent.right
+                anchors.margins: 8
+                width: label.implicitWidth + 14
+                height: 22
+                radius: 11
+                color: Qt.rgba(0, 0, 0, 0.55)
+                Text {
+                    id: label
+                    anchors.centerIn: parent
+                    text: qsTr("Reklam")
+                    textFormat: Text.PlainText
+                    color: Theme.textPrimary
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 11
+                    font.weight: Font.DemiBold
+                }
+            }
+        }
+    }
+}
