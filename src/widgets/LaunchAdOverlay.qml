@@ -36,6 +36,19 @@ FocusScope {
         fadeOut.start()
     }
     function skip() { close() }
+    // A screen below that places its own focus while the ad is up (home, once its rows load)
+    // must not take the keys: the ad takes the focus back, and that control is where it returns.
+    function reclaimFocus() {
+        const current = Window.activeFocusItem
+        if (closing || activeFocus || !current)
+            return
+        previousFocus = current
+        if (skipAllowed)
+            skipButton.forceActiveFocus(Qt.OtherFocusReason)
+        else
+            overlay.forceActiveFocus(Qt.OtherFocusReason)
+    }
+    onActiveFocusChanged: if (!activeFocus && !closing) Qt.callLater(reclaimFocus)
     function tick() {
         elapsed += 1
         if (elapsed === skipAfter)

@@ -16,6 +16,14 @@ Item {
         activeFocusOnTab: true
     }
 
+    Rectangle {
+        id: other
+        x: 50
+        width: 40
+        height: 40
+        activeFocusOnTab: true
+    }
+
     Component {
         id: overlayComponent
         LaunchAdOverlay { tickInterval: 1000000 }
@@ -112,6 +120,19 @@ Item {
             verify(!before.activeFocus)
             overlay.destroy()
             tryCompare(before, "activeFocus", true)
+        }
+
+        // A screen below that grabs the focus while the ad is up (home, once its rows load)
+        // gets it back only when the ad goes.
+        function test_focusTakenBelowIsReclaimed() {
+            const overlay = make(ad(3, 8))
+            tryVerify(() => overlay.activeFocus)
+            other.forceActiveFocus()
+            tryVerify(() => overlay.activeFocus)
+            keyClick(Qt.Key_Escape)
+            compare(overlay.closing, false)
+            overlay.destroy()
+            tryCompare(other, "activeFocus", true)
         }
 
         function test_badImageCloses() {
