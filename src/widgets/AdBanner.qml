@@ -20,8 +20,25 @@ Item {
     height: implicitHeight
     visible: current !== null
 
-    onCurrentChanged: if (current) Ads.countBannerImpression(current.id)
-    Component.onCompleted: if (current) Ads.countBannerImpression(current.id)
+    // Which layer shows the current ad.
+    property bool frontA: false
+
+    // The ad on the front layer ("id image"): the same ad arriving again does not fade.
+    property string shownKey: ""
+
+    function showCurrent() {
+        if (!current || current.id + " " + current.image === shownKey)
+            return
+        shownKey = current.id + " " + current.image
+        Ads.countBannerImpression(current.id)
+        if (frontA)
+            layerB.source = current.image
+        else
+            layerA.source = current.image
+        frontA = !frontA
+    }
+    onCurrentChanged: showCurrent()
+    Component.onCompleted: showCurrent()
 
     Timer {
         id: rotationTimer
@@ -47,22 +64,25 @@ Item {
             color: Theme.card
             clip: true
 
-            // Two layers cross-fade when the ad changes.
-            Repeater {
-                model: banner.current ? [banner.current] : []
-                delegate: Image {
-                    required property var modelData
-                    width: strip.width
-                    height: strip.height
-                    source: modelData.image
-                    fillMode: Image.PreserveAspectCrop
-                    asynchronous: true
-                    // An image that cannot be decoded shows nothing in its place.
-                    visible: status === Image.Ready
-                    opacity: 0
-                    Component.onCompleted: opacity = 1
-                    Behavior on opacity { NumberAnimation { duration: 450 } }
-                }
+            // Two layers: the new ad fades in over the old one. A picture that does not load
+            // stays invisible.
+            Image {
+                id: layerA
+                objectName: "adBannerLayerA"
+                anchors.fill: parent
+                fillMode: Image.PreserveAspectCrop
+                asynchronous: true
+                opacity: banner.frontA && status === Image.Ready ? 1 : 0
+                Behavior on opacity { NumberAnimation { duration: 450 } }
+            }
+            Image {
+                id: layerB
+                objectName: "adBannerLayerB"
+                anchors.fill: parent
+                fillMode: Image.PreserveAspectCrop
+                asynchronous: true
+                opacity: !banner.frontA && status === Image.Ready ? 1 : 0
+                Behavior on opacity { NumberAnimation { duration: 450 } }
             }
 
             Rectangle {

@@ -58,6 +58,21 @@ Item {
             compare(seen.slice(0, 4), [821, 822, 823, 821])
         }
 
+        // A picture that loads shows; one that does not leaves the strip blank.
+        function test_brokenPictureShowsNothing() {
+            const good = createTemporaryObject(bannerComponent, root, { width: 1000, ads: ads([841]) })
+            tryVerify(() => findChild(good, "adBannerLayerA").opacity === 1)
+            compare(findChild(good, "adBannerLayerB").opacity, 0)
+            const broken = ads([842])
+            broken[0].image = "file:///nonexistent/zenvio_banner.png"
+            const bad = createTemporaryObject(bannerComponent, root, { width: 1000, ads: broken })
+            const layer = findChild(bad, "adBannerLayerA")
+            tryCompare(layer, "status", Image.Error)
+            wait(500)
+            compare(layer.opacity, 0)
+            compare(findChild(bad, "adBannerLayerB").opacity, 0)
+        }
+
         // Each id counts once per process, however often it is shown (a later banner included).
         function test_oneImpressionPerIdPerProcess() {
             const first = createTemporaryObject(bannerComponent, root, { width: 1000, ads: ads([831, 832]) })
