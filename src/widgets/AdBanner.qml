@@ -16,7 +16,9 @@ Item {
     readonly property var current: ads.length > 0 ? ads[turn % ads.length] : null
     readonly property real stripWidth: Math.min(width, 1280)
 
-    implicitHeight: current ? Math.round(stripWidth / 8) : 0
+    readonly property real stripHeight: Math.round(stripWidth / 8)
+    // The strip and a gap below it; nothing at all without ads.
+    implicitHeight: current ? stripHeight + 16 : 0
     height: implicitHeight
     visible: current !== null
 
@@ -52,7 +54,7 @@ Item {
         id: strip
         objectName: "adBannerStrip"
         width: banner.stripWidth
-        height: banner.height
+        height: banner.stripHeight
         borderRadius: 14
         focusScale: 1.01
         activeFocusOnTab: banner.current !== null && !!banner.current.clickUrl

@@ -37,8 +37,9 @@ Item {
 
         function test_stripIsEightToOneAndAtMost1280(data) {
             const banner = createTemporaryObject(bannerComponent, root, { width: data.width, ads: ads([801]) })
-            compare(banner.height, data.height)
-            compare(findChild(banner, "adBannerStrip").width, data.strip)
+            const strip = findChild(banner, "adBannerStrip")
+            compare(strip.height, data.height)
+            compare(strip.width, data.strip)
         }
 
         function test_singleAdNeverRotates() {
