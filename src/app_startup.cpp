@@ -78,14 +78,15 @@ QCoro::Task<void> launchAdThenFeed(QPointer<MainShellState> shell)
     PanelFeed::instance().start(shell);
 }
 
-// Ads arrive with every heartbeat; a tapped ad opens through the one link opener.
+// Ads arrive with every heartbeat; a tapped ad opens through the one link opener, without a
+// message when no browser takes it.
 void connectAdsToPanel()
 {
     AdCache &ads = AdCache::instance();
     PanelService::instance().setAdsHandler(
         [&ads](const QJsonValue &value) { runDetached(ads.cacheAds(value), lcPanel(), "caching ads"); });
     QObject::connect(&ads, &AdCache::openRequested, &LinkOpener::instance(),
-                     [](const QString &url) { LinkOpener::instance().open(url); });
+                     [](const QString &url) { LinkOpener::instance().openQuietly(url); });
 }
 
 // The shell restores the active playlist into the shared state and loads its channels there;
