@@ -3,6 +3,7 @@
 #include "app/app_locale.h"
 #include "app/device_info.h"
 #include "app/focus_highlight.h"
+#include "app/link_opener.h"
 #include "l10n/app_language.h"
 #include "l10n/i18n.h"
 #include "l10n/locale_notifier.h"
@@ -14,9 +15,11 @@
 #include "screens/playlists/playlist_actions.h"
 #include "screens/shell/main_shell_state.h"
 #include "screens/welcome/welcome_screen_state.h"
+#include "services/ad_cache.h"
 #include "services/database_service.h"
 #include "services/panel_service.h"
 #include "services/vpn_service.h"
+#include "utils/detached.h"
 #include "utils/log.h"
 
 #include <QCursor>
@@ -55,6 +58,37 @@ std::optional<QSize> forcedWindowSize()
     return size;
 }
 
+// The launch ad comes first (the cached one, else the quick look-up of at most about 5 s); the
+// domain sync and the heartbeat follow whether or not there was one.
+QCoro::Task<void> launchAdThenFeed(QPointer<MainShellState> shell)
+{
+    std::optional<QString> playlistId;
+    if (shell && !shell->activePlaylistId().isEmpty())
+        playlistId = shell->activePlaylistId();
+    std::optional<LaunchAd> ad;
+    try {
+        ad = co_await AdCache::instance().takeLaunchAd(playlistId);
+    } catch (const std::exception &e) {
+        qCWarning(lcPanel) << "launch ad:" << e.what();
+    }
+    if (!shell)
+        co_return;
+    if (ad)
+        shell->offerLaunchAd(AdCache::toVariant(*ad));
+    PanelFeed::instance().start(shell);
+}
+
+// Ads arrive with every heartbeat; a tapped ad opens through the one link opener, without a
+// message when no browser takes it.
+void connectAdsToPanel()
+{
+    AdCache &ads = AdCache::instance();
+    PanelService::instance().setAdsHandler(
+        [&ads](const QJsonValue &value) { runDetached(ads.cacheAds(value), lcPanel(), "caching ads"); });
+    QObject::connect(&ads, &AdCache::openRequested, &LinkOpener::instance(),
+                     [](const QString &url) { LinkOpener::instance().openQuietly(url); });
+}
+
 // The shell restores the active playlist into the shared state and loads its channels there;
 // the panel client rewrites moved playlists first and asks about their domains afterwards; the
 // heartbeat feeds the shared state from then on.
@@ -68,7 +102,7 @@ void connectShellToState()
     h.loadChannels = [](const Playlist &playlist) { AppState::instance().channelsProvider()->startLoading(playlist); };
     // Domain sync (then the moves again), the first heartbeat and the one every minute; none
     // of it is waited for, so a stalled panel never holds up the start.
-    h.startPanelWork = [](MainShellState *shell) { PanelFeed::instance().start(shell); };
+    h.startPanelWork = [](MainShellState *shell) { runDetached(launchAdThenFeed(shell), lcPanel(), "panel start"); };
 }
 
 // A deleted playlist's pool binding is released at the panel client, which also names the
@@ -162,6 +196,7 @@ QCoro::Task<void> startApplication(QQmlApplicationEngine &engine)
 
     connectShellToState();
     connectPlaylistActionsToPanel();
+    connectAdsToPanel();
     connectFirstRunToPlayer(PlayerService::instance());
 
     // 6. Remote-control mode: on a television the focused control stays marked even after a

@@ -41,18 +41,21 @@ QUrl LinkOpener::openable(const QString &url)
     return parsed;
 }
 
-bool LinkOpener::open(const QString &url)
+bool LinkOpener::openQuietly(const QString &url)
 {
     const QUrl target = openable(url);
-    bool opened = false;
-    if (!target.isEmpty()) {
-        try {
-            opened = m_launcher(target);
-        } catch (...) {
-            opened = false;
-        }
+    if (target.isEmpty())
+        return false;
+    try {
+        return m_launcher(target);
+    } catch (...) {
+        return false;
     }
-    if (opened)
+}
+
+bool LinkOpener::open(const QString &url)
+{
+    if (openQuietly(url))
         return true;
     SnackBar::instance().show(tx(QStringLiteral("Bağlantı açılamadı. Bu cihazda tarayıcı olmayabilir.")) +
                               QLatin1Char('\n') + url);

@@ -25,6 +25,9 @@ public:
     static LinkOpener &instance();
 
     Q_INVOKABLE bool open(const QString &url);
+    // The same check and launch without any message on failure (ad taps: their failures are
+    // never shown).
+    bool openQuietly(const QString &url);
 
     // The address as it would be opened: a well-formed http(s) URL with a host; empty otherwise.
     static QUrl openable(const QString &url);

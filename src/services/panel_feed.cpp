@@ -91,8 +91,9 @@ QCoro::Task<void> PanelService::heartbeat(std::optional<QString> host, std::opti
             co_return;
     }
 
-    // 5: ads, handed over without waiting.
-    if (m_adsHandler && root.contains(QLatin1String("ads")))
+    // 5: ads, handed over without waiting. A missing value is handed over too: it empties
+    // the ad cache.
+    if (m_adsHandler)
         m_adsHandler(root.value(QLatin1String("ads")));
 
     // 6: pool information with domain moves.

@@ -204,5 +204,34 @@ Item {
             verify(findChild(shell, "rail").visible)
         }
 
+        // The launch ad covers the shell: no key gets through to it (not even Back before the
+        // ad may be skipped), and when it ends the focus is back in the shell.
+        function test_launchAdCoversTheShell() {
+            const host = makeShell()
+            const shell = host.shell
+            railItem(shell, 2).forceActiveFocus()
+            shell.shellState.offerLaunchAd({ id: 3, image: "qrc:/Zenvio/assets/flags/tr.svg", clickUrl: "",
+                                             duration: 8, skipAfter: 1 })
+            verify(shell.launchAdShown)
+            const overlay = findChild(shell, "launchAdSlot").item
+            verify(overlay)
+            overlay.tickInterval = 1000000
+            tryCompare(overlay, "activeFocus", true)
+            keyClick(Qt.Key_Escape)
+            keyClick(Qt.Key_Down)
+            compare(host.passedBack, 0)
+            compare(shell.index, 0)
+            verify(shell.launchAdShown)
+            overlay.tick()
+            keyClick(Qt.Key_Escape)
+            tryCompare(shell, "launchAdShown", false)
+            compare(host.passedBack, 0)
+            // Back in the shell: in the content, or (this content has no control) on the rail.
+            tryVerify(() => {
+                const focused = shell.Window.activeFocusItem
+                return focused && FocusTraversal.contains(shell, focused)
+            })
+        }
+
     }
 }

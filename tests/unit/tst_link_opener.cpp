@@ -72,6 +72,28 @@ private slots:
         QCOMPARE(snacks.last().first().toString(),
                  u"Couldn't open the link. This device may not have a browser.\nhttps://example.com/q"_s);
     }
+
+    // Ad taps: the same rule, but nothing is shown when it fails.
+    void quietOpening()
+    {
+        LinkOpener opener;
+        QList<QUrl> launched;
+        bool works = true;
+        opener.setLauncher([&](const QUrl &u) {
+            launched.append(u);
+            return works;
+        });
+        QSignalSpy snacks(&SnackBar::instance(), &SnackBar::shown);
+        QSignalSpy failed(&opener, &LinkOpener::failed);
+        QVERIFY(opener.openQuietly(u"https://example.com/ad"_s));
+        QVERIFY(!opener.openQuietly(u"file:///etc/passwd"_s));
+        QCOMPARE(launched.size(), 1);
+        works = false;
+        QVERIFY(!opener.openQuietly(u"http://example.com/ad"_s));
+        QCOMPARE(launched.size(), 2);
+        QCOMPARE(snacks.size(), 0);
+        QCOMPARE(failed.size(), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TstLinkOpener)

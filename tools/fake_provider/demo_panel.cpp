@@ -286,6 +286,8 @@ QString DemoPanel::setFeed(const QHash<QString, QString> &switches)
         if (m_webRevPresence == Presence::Value && !ok && v != QLatin1String("auto"))
             return QStringLiteral("web_rev: a number|auto|null|missing");
     }
+    if (switches.contains(QStringLiteral("ads")) && !m_ads.setSet(switches.value(QStringLiteral("ads"))))
+        return QStringLiteral("ads: ") + DemoAds::sets().join(u'|');
     log(QStringLiteral("feed switched: %1")
             .arg(QString::fromUtf8(QJsonDocument(feedState()).toJson(QJsonDocument::Compact))));
     return {};
@@ -303,6 +305,8 @@ QJsonObject DemoPanel::feedState() const
         {QStringLiteral("blocked"), m_blockedMissing ? QJsonValue(QStringLiteral("missing")) : QJsonValue(m_blocked)},
         {QStringLiteral("notifications"), m_notificationSet},
         {QStringLiteral("added"), m_added.size()},
+        {QStringLiteral("ads"), m_ads.set()},
+        {QStringLiteral("ad_events"), m_ads.events()},
         {QStringLiteral("web_rev"), m_webRevPresence != Presence::Value ? QJsonValue(name(m_webRevPresence))
                                     : m_webRevFixed                     ? QJsonValue(*m_webRevFixed)
                                                                         : QJsonValue(QStringLiteral("auto"))}};
@@ -364,31 +368,6 @@ QJsonArray DemoPanel::defaultNotifications() const
                         {QStringLiteral("link_mode"), QStringLiteral("image")}}};
 }
 
-QJsonArray DemoPanel::ads(const QString &deviceType) const
-{
-    if (deviceType == QLatin1String("tv"))
-        return {};
-    const QString media = m_config.origin + QStringLiteral("/zenviopanel/media/");
-    const QString promo = m_config.origin + QStringLiteral("/zenviopanel/promo");
-    return {QJsonObject{{QStringLiteral("id"), 1},
-                        {QStringLiteral("placement"), QStringLiteral("launch")},
-                        {QStringLiteral("image_url"), media + QStringLiteral("ad_launch_1.png")},
-                        {QStringLiteral("click_url"), promo},
-                        {QStringLiteral("duration"), 8},
-                        {QStringLiteral("skip_after"), 3},
-                        {QStringLiteral("weight"), 1}},
-            QJsonObject{{QStringLiteral("id"), 2},
-                        {QStringLiteral("placement"), QStringLiteral("banner")},
-                        {QStringLiteral("image_url"), media + QStringLiteral("ad_banner_2.png")},
-                        {QStringLiteral("click_url"), promo},
-                        {QStringLiteral("weight"), 1}},
-            QJsonObject{{QStringLiteral("id"), 3},
-                        {QStringLiteral("placement"), QStringLiteral("banner")},
-                        {QStringLiteral("image_url"), media + QStringLiteral("ad_banner_3.png")},
-                        {QStringLiteral("click_url"), QString()},
-                        {QStringLiteral("weight"), 2}}};
-}
-
 FakeResponse DemoPanel::answer(const FakeRequest &request)
 {
     static const QString apiPrefix = QStringLiteral("/zenviopanel/api/");
@@ -444,12 +423,19 @@ FakeResponse DemoPanel::api(const QString &file, const FakeRequest &request)
         return ok();
     }
     if (file == QLatin1String("ad.php")) {
-        return json({{QStringLiteral("ads"), ads(request.queryValue(QStringLiteral("type")))}});
+        log(QStringLiteral("ad.php type=%1 pool=%2")
+                .arg(request.queryValue(QStringLiteral("type")), request.queryValue(QStringLiteral("pool"))));
+        QJsonObject answer;
+        if (!m_ads.missing())
+            answer.insert(QStringLiteral("ads"),
+                          m_ads.ads(m_config.origin, request.queryValue(QStringLiteral("type"))));
+        return json(answer);
     }
     if (file == QLatin1String("ad_event.php") && post) {
-        log(QStringLiteral("ad %1: %2")
-                .arg(body.value(QStringLiteral("ad_id")).toInt())
-                .arg(body.value(QStringLiteral("event")).toString()));
+        const auto id = static_cast<qint64>(body.value(QStringLiteral("ad_id")).toDouble());
+        const QString event = body.value(QStringLiteral("event")).toString();
+        m_ads.countEvent(id, event);
+        log(QStringLiteral("ad %1: %2").arg(id).arg(event));
         return ok();
     }
     if (file == QLatin1String("tv_code.php") && post) {
@@ -502,7 +488,9 @@ FakeResponse DemoPanel::heartbeat(const QJsonObject &body)
     log(QStringLiteral("heartbeat from %1 (%2, %3) pool=%4 watching=%5")
             .arg(codeFor(id), d.name, d.type, pool.isEmpty() ? QStringLiteral("-") : pool,
                  d.watching.isEmpty() ? QStringLiteral("-") : d.watching));
-    QJsonObject answer{{QStringLiteral("notifications"), notifications()}, {QStringLiteral("ads"), ads(d.type)}};
+    QJsonObject answer{{QStringLiteral("notifications"), notifications()}};
+    if (!m_ads.missing())
+        answer.insert(QStringLiteral("ads"), m_ads.ads(m_config.origin, d.type));
     if (m_announcementPresence == Presence::Null ||
         (m_announcementPresence == Presence::Value && m_announcement.isEmpty()))
         answer.insert(QStringLiteral("announcement"), QJsonValue());
@@ -701,16 +689,8 @@ FakeResponse DemoPanel::media(const QString &name, const FakeRequest &request)
         const QString who = request.queryValue(QStringLiteral("name"));
         return FakeResponse::text(m_images.png(DemoImages::Kind::Person, who, who), "image/png");
     }
-    if (name == QLatin1String("ad_launch_1.png")) {
-        return FakeResponse::text(
-            m_images.png(DemoImages::Kind::LaunchAd, QStringLiteral("Zenvio Demo · Açılış reklamı"), name),
-            "image/png");
-    }
-    if (name == QLatin1String("ad_banner_2.png") || name == QLatin1String("ad_banner_3.png")) {
-        const QString text = name.contains(u'2') ? QStringLiteral("Demo banner · Yeni filmler")
-                                                 : QStringLiteral("Demo banner · Spor Arena canlı");
-        return FakeResponse::text(m_images.png(DemoImages::Kind::Banner, text, name), "image/png");
-    }
+    if (std::optional<FakeResponse> ad = m_ads.media(name, m_images))
+        return *ad;
     if (name.startsWith(QLatin1String("notification_"))) {
         return FakeResponse::text(m_images.png(DemoImages::Kind::Notification, QStringLiteral("Zenvio Demo"), name),
                                   "image/png");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "demo_ads.h"
 #include "demo_catalogue.h"
 #include "demo_images.h"
 #include "support/fake_http_server.h"
@@ -95,7 +96,6 @@ private:
 
     [[nodiscard]] QJsonArray notifications() const;
     [[nodiscard]] QJsonArray defaultNotifications() const;
-    [[nodiscard]] QJsonArray ads(const QString &deviceType) const;
     [[nodiscard]] QJsonObject poolInfo() const;
     [[nodiscard]] QJsonObject webPlaylist(const QString &kind, int id) const;
     Device &device(const QString &id);
@@ -118,6 +118,7 @@ private:
     QHash<QString, Device> m_devices;
     QStringList m_deviceOrder;
     DemoImages m_images;
+    DemoAds m_ads;
 };
 
 } // namespace demo

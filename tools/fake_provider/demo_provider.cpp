@@ -584,9 +584,9 @@ FakeResponse DemoProvider::control(const FakeRequest &request)
     if (path == QLatin1String("/demo/feed")) {
         // What the next heartbeat answers carry; see DemoPanel::setFeed.
         QHash<QString, QString> switches;
-        for (const QString &key :
-             {QStringLiteral("announcement"), QStringLiteral("blocked"), QStringLiteral("notifications"),
-              QStringLiteral("add"), QStringLiteral("image"), QStringLiteral("link"), QStringLiteral("web_rev")}) {
+        for (const QString &key : {QStringLiteral("announcement"), QStringLiteral("blocked"),
+                                   QStringLiteral("notifications"), QStringLiteral("add"), QStringLiteral("image"),
+                                   QStringLiteral("link"), QStringLiteral("web_rev"), QStringLiteral("ads")}) {
             if (request.hasQuery(key))
                 switches.insert(key, request.queryValue(key));
         }
@@ -641,7 +641,8 @@ FakeResponse DemoProvider::control(const FakeRequest &request)
           QStringLiteral("malformed")}},
         {QStringLiteral("web_rev"),
          {QStringLiteral("auto"), QStringLiteral("7"), QStringLiteral("0"), QStringLiteral("null"),
-          QStringLiteral("missing")}}};
+          QStringLiteral("missing")}},
+        {QStringLiteral("ads"), DemoAds::sets()}};
     for (const auto &[key, values] : feed) {
         page += QStringLiteral("<li>%1:").arg(key);
         for (const QString &v : values)

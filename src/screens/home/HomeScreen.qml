@@ -262,7 +262,7 @@ FocusScope {
                 objectName: "bannerSlot"
                 x: screen.side
                 width: page.width - 2 * screen.side
-                height: item ? item.height : 0
+                height: item ? item.implicitHeight : 0
                 sourceComponent: screen.banner
             }
 

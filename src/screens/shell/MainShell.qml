@@ -45,7 +45,7 @@ FocusScope {
     // A popup is on screen; popups are shown one at a time.
     property bool drainingPopups: false
     // A full-window ad covers the shell; popups wait until it is closed.
-    property bool launchAdShown: false
+    readonly property bool launchAdShown: launchAd.ad !== null
     readonly property bool isTopPage: !shell.StackView.view || shell.StackView.status === StackView.Active
 
     // Shows the waiting popups one after another, each marked read when its dialog closes; only
@@ -85,6 +85,20 @@ FocusScope {
         id: shellState
         onReplaceRouteRequested: (route) => shell.replaceRouteRequested(route)
         onBootstrappedChanged: if (bootstrapped) shell.focusContentIfLost()
+        onLaunchAdOffered: (ad) => shell.showLaunchAd(ad)
+    }
+
+    // The launch ad over everything; closing it gives the content its focus back and lets the
+    // waiting popups through.
+    function showLaunchAd(ad) {
+        if (DeviceInfo.isTv)
+            return
+        launchAd.ad = ad
+    }
+    function closeLaunchAd() {
+        launchAd.ad = null
+        focusContentIfLost()
+        drainPopups()
     }
 
     // The screen of a destination and its initial properties; a fresh instance each time the
@@ -134,8 +148,8 @@ FocusScope {
     // control below the page's header (or on the first control at all).
     function focusContentIfLost() {
         Qt.callLater(() => {
-            // A page on top of the shell keeps its focus.
-            if (!shell.visible)
+            // A page on top of the shell keeps its focus, and so does the launch ad.
+            if (!shell.visible || shell.launchAdShown)
                 return
             const focused = shell.Window.activeFocusItem
             if (focused && FocusTraversal.contains(content, focused))
@@ -202,6 +216,7 @@ FocusScope {
             favoritesPage: favoritesScreen
             settingsPage: settingsScreen
             bell: Component { NotificationBell {} }
+            banner: Component { AdBanner {} }
             onSectionRequested: (i) => shellState.index = i
             onPageRequested: (title, page) => {
                 const navigator = shell.StackView.view
@@ -344,6 +359,20 @@ FocusScope {
                          ? shell.currentScreen.miniPlayerClearance : 0
         visible: !shell.blocked
         onOpenFullRequested: (channel, isVod, zapList, queue) => shell.openPlayerRequested(channel, isVod, zapList, queue)
+    }
+
+    Loader {
+        id: launchAd
+        objectName: "launchAdSlot"
+        property var ad: null
+        anchors.fill: parent
+        z: 100
+        active: ad !== null
+        sourceComponent: LaunchAdOverlay {
+            ad: launchAd.ad
+            // Removed after its own signal has returned.
+            onClosed: Qt.callLater(shell.closeLaunchAd)
+        }
     }
 
     BlockedPage {

@@ -5,6 +5,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -78,6 +79,9 @@ public:
     QCoro::Task<void> runBootstrap();
 
     // What a back request should do while the shell is the current page.
+    // Start-up hands over the launch ad it found; the shell shows it.
+    Q_INVOKABLE void offerLaunchAd(const QVariantMap &ad) { emit launchAdOffered(ad); }
+
     Q_INVOKABLE BackAction backAction(bool miniPlayerShown, bool liveCategoryOpen) const;
 
     // The playlist that becomes active: the stored id when it still names a playlist, else the
@@ -94,6 +98,8 @@ signals:
     void replaceRouteRequested(const QString &route);
     // The active playlist was chosen at start; its channels are about to be needed.
     void activePlaylistRestored(const QString &id);
+    // The launch ad to lay over the window (id, image, clickUrl, duration, skipAfter).
+    void launchAdOffered(const QVariantMap &ad);
 
 private:
     DatabaseService &store() const;
