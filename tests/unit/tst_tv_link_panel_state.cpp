@@ -1,5 +1,6 @@
 // The pairing panel's logic: what the code and address tiles show, which failures show, the
 // polling and the way out 1.6 s after a playlist arrived (time scaled down).
+#include "l10n/i18n.h"
 #include "screens/pairing/tv_link_panel_state.h"
 #include "support/await.h"
 
@@ -25,6 +26,7 @@ private slots:
     void codeTiles_data();
     void codeTiles();
     void addressGroups();
+    void labelsInCapitals();
     void siteFallsBackToTheBuildSetting();
     void onlyTheFirstLoadShowsItsFailure();
     void wayOutAfterAPlaylistArrived_data();
@@ -91,6 +93,15 @@ void TstTvLinkPanelState::addressGroups()
              (QStringList{u"00"_s, u"1A"_s, u"2B"_s, u"3C"_s, u"4D"_s, u"5E"_s}));
     TvLinkPanelState state;
     QCOMPARE(state.addressGroups(), QStringList(6, u"--"_s));
+}
+
+void TstTvLinkPanelState::labelsInCapitals()
+{
+    I18n::setLang(u"tr"_s);
+    QCOMPARE(TvLinkPanelState::capitals(u"Cihaz adresi"_s), u"CİHAZ ADRESİ"_s);
+    I18n::setLang(u"en"_s);
+    QCOMPARE(TvLinkPanelState::capitals(u"Device address"_s), u"DEVICE ADDRESS"_s);
+    I18n::setLang(u"tr"_s);
 }
 
 void TstTvLinkPanelState::siteFallsBackToTheBuildSetting()

@@ -30,8 +30,8 @@ Item {
     }
 
     // Two repeating animations while shown: a slow sweep over the code and a pulse.
-    property real scan: 0
-    property real pulse: 0
+    property real scan
+    property real pulse
     SequentialAnimation on scan {
         running: panel.active && link.loaded
         loops: Animation.Infinite
@@ -160,7 +160,7 @@ Item {
         Column {
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 8
-            PairLabel { text: qsTr("Cihaz adresi") }
+            PairLabel { text: link.capitals(qsTr("Cihaz adresi")) }
             Row {
                 objectName: "pairMac"
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -195,7 +195,7 @@ Item {
         Column {
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 8
-            PairLabel { text: qsTr("Kod") }
+            PairLabel { text: link.capitals(qsTr("Kod")) }
             Row {
                 objectName: "pairCode"
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -280,6 +280,7 @@ Item {
         }
     }
 
+    // Labels are shown in capitals by the interface language's rules (link.capitals).
     component PairLabel: Text {
         anchors.horizontalCenter: parent.horizontalCenter
         textFormat: Text.PlainText
@@ -288,6 +289,5 @@ Item {
         font.pixelSize: 12
         font.weight: Font.DemiBold
         font.letterSpacing: 1.2
-        font.capitalization: Font.AllUppercase
     }
 }

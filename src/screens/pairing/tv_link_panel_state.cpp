@@ -6,6 +6,7 @@
 #include "utils/detached.h"
 #include "utils/log.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 
 #include <exception>
@@ -44,6 +45,11 @@ QStringList TvLinkPanelState::groupsFor(const QString &mac)
 {
     static const QRegularExpression separators(u"[:\\s]+"_s);
     return mac.split(separators, Qt::SkipEmptyParts);
+}
+
+QString TvLinkPanelState::capitals(const QString &text)
+{
+    return QLocale(I18n::lang()).toUpper(text);
 }
 
 QString TvLinkPanelState::site() const

@@ -58,6 +58,9 @@ public:
     // The device address split at ":" and blanks.
     static QStringList groupsFor(const QString &mac);
 
+    // A label in capitals by the interface language's rules (Turkish "i" becomes "İ").
+    Q_INVOKABLE static QString capitals(const QString &text);
+
     [[nodiscard]] bool active() const { return m_active; }
     void setActive(bool active);
     [[nodiscard]] bool loaded() const { return m_link.has_value(); }

@@ -19,7 +19,7 @@ FocusScope {
     readonly property bool hasPlaylists: AppState.playlistsProvider.count > 0
     // On a television with room for it, the form stands beside the pairing panel.
     readonly property bool twoColumns: tv && !setup.busy && width >= 820
-    readonly property real pageWidth: twoColumns ? Math.min(1120, width - 64) : Math.min(520, width - 32)
+    readonly property real pageWidth: twoColumns ? Math.min(1040, width - 64) : Math.min(520, width - 32)
     readonly property real formWidth: Math.min(440, pageWidth)
     readonly property color okColor: "#00C896"
 
