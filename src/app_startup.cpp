@@ -4,6 +4,7 @@
 #include "app/device_info.h"
 #include "app/focus_highlight.h"
 #include "app/link_opener.h"
+#include "app/snack_bar.h"
 #include "l10n/app_language.h"
 #include "l10n/i18n.h"
 #include "l10n/locale_notifier.h"
@@ -20,6 +21,7 @@
 #include "services/panel_service.h"
 #include "services/vpn_service.h"
 #include "utils/detached.h"
+#include "services/web_playlist_sync.h"
 #include "utils/log.h"
 
 #include <QCursor>
@@ -89,6 +91,16 @@ void connectAdsToPanel()
                      [](const QString &url) { LinkOpener::instance().openQuietly(url); });
 }
 
+// A heartbeat that reports a new web playlist revision merges the web list; a playlist that
+// arrived or changed is named in a short message.
+QCoro::Task<void> syncWebPlaylists()
+{
+    const WebPlaylistSync::Outcome outcome = co_await WebPlaylistSync::instance().run();
+    if (outcome.added)
+        SnackBar::instance().show(
+            txf(QStringLiteral("\"{name}\" telefondan eklendi / güncellendi"), {{"name", outcome.added->name}}));
+}
+
 // The shell restores the active playlist into the shared state and loads its channels there;
 // the panel client rewrites moved playlists first and asks about their domains afterwards; the
 // heartbeat feeds the shared state from then on.
@@ -103,6 +115,7 @@ void connectShellToState()
     // Domain sync (then the moves again), the first heartbeat and the one every minute; none
     // of it is waited for, so a stalled panel never holds up the start.
     h.startPanelWork = [](MainShellState *shell) { runDetached(launchAdThenFeed(shell), lcPanel(), "panel start"); };
+    PanelFeed::instance().setWebSync(syncWebPlaylists);
 }
 
 // A deleted playlist's pool binding is released at the panel client, which also names the

@@ -20,6 +20,7 @@ ApplicationWindow {
         "/person": personPage,
         "/playlists": playlistsPage,
         "/vpn": vpnPage,
+        "/tvlink": tvLinkPage,
         "/notifications": notificationsPage,
         "/player": playerPage
     })
@@ -136,6 +137,13 @@ ApplicationWindow {
         id: vpnPage
         VpnScreen {
             onCloseRequested: if (navigator.depth > 1) navigator.pop()
+        }
+    }
+    Component {
+        id: tvLinkPage
+        TvLinkScreen {
+            onCloseRequested: if (navigator.depth > 1) navigator.pop()
+            onReplaceRouteRequested: (route) => app.replaceAll(route)
         }
     }
     Component {

@@ -79,3 +79,15 @@ struct PersonInfo
 
     friend bool operator==(const PersonInfo &, const PersonInfo &) = default;
 };
+
+// What the panel tells a television about pairing it with a phone. Every field is "" when the
+// answer lacks it.
+struct TvLink
+{
+    QString mac;  // the device address the pairing page asks for
+    QString code; // the short pairing code
+    QString url;  // the pairing page link the QR code carries
+    QString site; // the pairing site's host name, shown as text
+
+    friend bool operator==(const TvLink &, const TvLink &) = default;
+};

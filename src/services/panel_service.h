@@ -35,7 +35,8 @@ class QNetworkAccessManager;
 // The implementation is split by concern: panel_service.cpp (construction, identity),
 // panel_device.cpp (device facts and the television rule), panel_pools.cpp (codes, pools,
 // selection, failover), panel_domains.cpp (address rewriting, domain moves), panel_people.cpp
-// (cast and crew information), panel_feed.cpp (heartbeat, notifications inbox, web revision).
+// (cast and crew information), panel_feed.cpp (heartbeat, notifications inbox, web revision),
+// panel_tv_link.cpp (pairing data and the web playlist list).
 class PanelService : public QObject, public XtreamPools
 {
     Q_OBJECT
@@ -135,6 +136,21 @@ public:
 
     static constexpr int kInboxLimit = 50;
     static constexpr auto kAppVersion = "1.0.0";
+
+    // --- television link ---
+    // The web playlists assigned to this device and their revision.
+    struct WebPlaylists
+    {
+        QList<QJsonObject> playlists;
+        qint64 rev = 0;
+    };
+    // Pairing data for the pairing panel; throws PanelNetworkError / PanelHttpError.
+    QCoro::Task<TvLink> fetchTvLink();
+    static TvLink parseTvLink(const QJsonDocument &doc);
+    // Throws PanelNetworkError / PanelHttpError, and ArgumentError when a 200 answer carries no
+    // "playlists" list: a merge must never read a broken answer as "no playlists".
+    QCoro::Task<WebPlaylists> fetchWebPlaylists();
+    static WebPlaylists parseWebPlaylists(const QJsonDocument &doc);
 
     // --- people ---
     // What the panel knows about an actor (or, with `director`, a director); none when it does

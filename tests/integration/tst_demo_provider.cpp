@@ -4,11 +4,14 @@
 // server is stopped, and the fault switches do what they say.
 #include "demo_provider.h"
 #include "demo_xtream.h"
+#include "l10n/locale_notifier.h"
 #include "player/mpv_engine.h"
 #include "player/process_setup.h"
+#include "providers/app_provider.h"
 #include "services/category_rules.h"
 #include "services/m3u_parser.h"
 #include "services/panel_service.h"
+#include "services/web_playlist_sync.h"
 #include "services/xtream_service.h"
 #include "support/await.h"
 #include "support/quick_timings.h"
@@ -127,6 +130,7 @@ private slots:
     void stalledServerSendsHalfAndGoesSilent();
     void panelAnswersWhatThePlayerReads();
     void pairingAddsWebPlaylistsWithANewRevision();
+    void webMergeOverTheDemoLists();
     void feedSwitchesShapeTheHeartbeat();
 
 private:
@@ -672,6 +676,53 @@ void TstDemoProvider::pairingAddsWebPlaylistsWithANewRevision()
     QCOMPARE(added.value(QStringLiteral("host")).toString(), QStringLiteral("DEMO"));
     QCOMPARE(added.value(QStringLiteral("username")).toString(), QStringLiteral("demo"));
     QVERIFY(added.value(QStringLiteral("id")).isDouble());
+}
+
+// The player's merge against the demo panel's odd entries and its answer without a list.
+void TstDemoProvider::webMergeOverTheDemoLists()
+{
+    LocaleNotifier locale(m_store->db());
+    ChannelSource nothing = [](Playlist) -> QCoro::Task<QList<Channel>> { co_return QList<Channel>{}; };
+    AppState state(AppState::Dependencies{&m_store->db(), &locale, nothing, {}, {}});
+    WebPlaylistSync sync(WebPlaylistSync::Dependencies{m_panel.get(), &state, &m_store->db()});
+    const QString device = m_panel->deviceId();
+    post(QStringLiteral("tv_code.php"), {{QStringLiteral("device_id"), device}});
+    const auto pair = [this](const QString &query) {
+        int status = 0;
+        get(QUrl(m_provider->panelOrigin() + QStringLiteral("/demo/pair?") + query), &status);
+        return status;
+    };
+    QCOMPARE(pair(QStringLiteral("kind=noid")), 200);
+    QCOMPARE(pair(QStringLiteral("kind=badlink")), 200);
+    QCOMPARE(pair(QStringLiteral("kind=xtream_link")), 200);
+
+    auto outcome = await(sync.run());
+    QVERIFY(outcome.changed);
+    const QList<Playlist> merged = state.playlistsProvider()->playlists();
+    QCOMPARE(merged.size(), 1);
+    QCOMPARE(merged.first().type, PlaylistType::xtream);
+    QCOMPARE(merged.first().xtreamHost, server(0));
+    QCOMPARE(merged.first().xtreamUsername, QStringLiteral("demo"));
+    QCOMPARE(state.activePlaylist()->id, merged.first().id);
+    const qint64 synced = m_panel->syncedWebRev();
+    QVERIFY(synced > 0);
+
+    // An answer without its list removes nothing and leaves the revision for the next try.
+    m_provider->panel().setWebListMissing(true);
+    QVERIFY(pair(QStringLiteral("kind=m3u")) == 200);
+    QVERIFY(!await(sync.run()).changed);
+    QCOMPARE(state.playlistsProvider()->count(), 1);
+    QCOMPARE(m_panel->syncedWebRev(), synced);
+    m_provider->panel().setWebListMissing(false);
+    QVERIFY(await(sync.run()).changed);
+    QCOMPARE(state.playlistsProvider()->count(), 2);
+
+    // Removed on the web: gone here, and the remaining one is active.
+    const QString linkId = merged.first().id;
+    QCOMPARE(pair(QStringLiteral("remove=") + linkId.mid(4)), 200);
+    QVERIFY(await(sync.run()).changed);
+    QVERIFY(!state.playlistsProvider()->find(linkId));
+    QCOMPARE(state.activePlaylist()->type, PlaylistType::m3u);
 }
 
 void TstDemoProvider::feedSwitchesShapeTheHeartbeat()

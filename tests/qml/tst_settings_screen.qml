@@ -86,6 +86,23 @@ Item {
             compare(t.host.stack.currentItem, t.screen)
         }
 
+        // Only a television offers pairing with a phone; the row opens the pairing page.
+        function test_pairRowOnlyOnTelevisions() {
+            DeviceInfo.deviceType = "desktop"
+            let t = makeHost()
+            verify(!findChild(t.screen, "pairRow").visible)
+            t.host.destroy()
+            DeviceInfo.deviceType = "tv"
+            t = makeHost()
+            downTo(t.screen, "pairRow")
+            keyClick(Qt.Key_Return)
+            tryCompare(t.host.stack, "depth", 2)
+            verify(t.host.stack.currentItem instanceof TvLinkScreen)
+            keyClick(Qt.Key_Escape)
+            tryCompare(t.host.stack, "depth", 1)
+            DeviceInfo.deviceType = "desktop"
+        }
+
         function test_addRowOpensTheSetupFlowOnTop() {
             const t = makeHost()
             downTo(t.screen, "addRow")

@@ -157,6 +157,47 @@ Item {
             verify(child(screen, "progressCard").width <= 520)
         }
 
+        // A television with room shows the pairing panel beside the form; a narrower one (and a
+        // running submission) offers the pairing page through a button instead.
+        function test_televisionLayout_data() {
+            return [
+                { tag: "tv wide", type: "tv", width: 1280, columns: true, button: false },
+                { tag: "tv at 820", type: "tv", width: 820, columns: true, button: false },
+                { tag: "tv narrow", type: "tv", width: 819, columns: false, button: true },
+                { tag: "desktop wide", type: "desktop", width: 1280, columns: false, button: false }
+            ]
+        }
+        function test_televisionLayout(data) {
+            DeviceInfo.deviceType = data.type
+            const screen = makeScreen()
+            screen.width = data.width
+            compare(child(screen, "setupPairColumn").visible, data.columns)
+            compare(child(screen, "pairButton").visible, data.button)
+            compare(child(screen, "setupPairPanel").active, data.columns)
+            if (data.columns) {
+                const form = child(screen, "setupForm")
+                const pair = child(screen, "setupPairPanel")
+                const formBox = form.mapToItem(screen, 0, 0, form.width, form.height)
+                const pairBox = pair.mapToItem(screen, 0, 0, pair.width, pair.height)
+                verify(pairBox.x >= formBox.x + formBox.width, "the panel stands right of the form")
+                verify(pairBox.x + pairBox.width <= screen.width, "and inside the window")
+                compare(child(screen, "orLabel").text, "veya")
+            }
+        }
+
+        function test_pairButtonOpensThePairingPage() {
+            DeviceInfo.deviceType = "tv"
+            const screen = makeScreen()
+            screen.width = 700
+            pushSpy.clear()
+            pushSpy.target = screen
+            const button = child(screen, "pairButton")
+            button.forceActiveFocus()
+            keyClick(Qt.Key_Return)
+            compare(pushSpy.count, 1)
+            compare(pushSpy.signalArguments[0][0], "/tvlink")
+        }
+
         function test_titleAndBackOnlyOverAnotherPage() {
             const stack = createTemporaryObject(stackComponent, root)
             stack.push(blankPage)

@@ -202,7 +202,8 @@ QJsonObject DemoPanel::webPlaylist(const QString &kind, int id) const
 
 bool DemoPanel::addWebPlaylist(const QString &deviceId, const QString &kind)
 {
-    if (kind != QLatin1String("xtream") && kind != QLatin1String("m3u") && kind != QLatin1String("pool"))
+    const std::optional<QJsonObject> odd = oddWebPlaylist(kind, 0);
+    if (!odd && kind != QLatin1String("xtream") && kind != QLatin1String("m3u") && kind != QLatin1String("pool"))
         return false;
     const QStringList ids = deviceId.isEmpty() ? m_deviceOrder : QStringList{deviceId};
     for (const QString &id : ids) {
@@ -210,7 +211,7 @@ bool DemoPanel::addWebPlaylist(const QString &deviceId, const QString &kind)
         int next = 1;
         for (const auto &p : std::as_const(d.playlists))
             next = qMax(next, p.toObject().value(QStringLiteral("id")).toInt() + 1);
-        d.playlists.append(webPlaylist(kind, next));
+        d.playlists.append(odd ? *oddWebPlaylist(kind, next) : webPlaylist(kind, next));
         ++d.rev;
         log(QStringLiteral("web playlist \"%1\" added for device %2 (rev %3)").arg(kind, codeFor(id)).arg(d.rev));
     }
@@ -455,6 +456,8 @@ FakeResponse DemoPanel::api(const QString &file, const FakeRequest &request)
         if (id.isEmpty())
             return json({{QStringLiteral("error"), QStringLiteral("missing_device")}}, 400);
         const Device &d = device(id);
+        if (m_webListMissing)
+            return json({{QStringLiteral("rev"), d.rev}});
         return json({{QStringLiteral("playlists"), d.playlists}, {QStringLiteral("rev"), d.rev}});
     }
     if (file == QLatin1String("legal.php"))

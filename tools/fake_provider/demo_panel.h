@@ -62,6 +62,14 @@ public:
     // Adds a demo playlist ("xtream", "m3u" or "pool") to a device's web list, as the pairing
     // page does; "all" devices seen so far when `deviceId` is empty. False for an unknown kind.
     bool addWebPlaylist(const QString &deviceId, const QString &kind);
+    // The odd web list entries (demo_web_lists.cpp): "xtream_link" (an M3U entry whose link is
+    // an Xtream get.php address), "noid" (no id), "badlink" (a file: link); none for other kinds.
+    [[nodiscard]] std::optional<QJsonObject> oddWebPlaylist(const QString &kind, int id) const;
+    // tv_playlists.php answers without its "playlists" list while this is on.
+    void setWebListMissing(bool missing) { m_webListMissing = missing; }
+    [[nodiscard]] bool webListMissing() const { return m_webListMissing; }
+    // Drops one web list entry by id from every device that has it (a new revision each).
+    bool removeWebPlaylist(int id);
     // The device id shown with a pairing code; empty when no device has it.
     [[nodiscard]] QString deviceIdFor(const QString &code) const;
     // Devices that sent a heartbeat or asked for a pairing code.
@@ -117,6 +125,7 @@ private:
     qint64 m_started = 0;
     QHash<QString, Device> m_devices;
     QStringList m_deviceOrder;
+    bool m_webListMissing = false;
     DemoImages m_images;
     DemoAds m_ads;
 };

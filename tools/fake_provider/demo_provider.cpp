@@ -605,8 +605,20 @@ FakeResponse DemoProvider::control(const FakeRequest &request)
         const QString device = code.isEmpty() ? QString() : m_panel->deviceIdFor(code);
         if (!code.isEmpty() && device.isEmpty())
             return jsonObject({{QStringLiteral("error"), QStringLiteral("no device with this code")}}, 404);
+        const QString list = request.queryValue(QStringLiteral("list"));
+        if (!list.isEmpty()) {
+            m_panel->setWebListMissing(list == QLatin1String("missing"));
+            return jsonObject(state());
+        }
+        const QString remove = request.queryValue(QStringLiteral("remove"));
+        if (!remove.isEmpty()) {
+            if (!m_panel->removeWebPlaylist(remove.toInt()))
+                return jsonObject({{QStringLiteral("error"), QStringLiteral("no web playlist with this id")}}, 404);
+            return jsonObject(state());
+        }
         if (!m_panel->addWebPlaylist(device, request.queryValue(QStringLiteral("kind"))))
-            return jsonObject({{QStringLiteral("error"), QStringLiteral("kind: xtream|m3u|pool")}}, 400);
+            return jsonObject(
+                {{QStringLiteral("error"), QStringLiteral("kind: xtream|m3u|pool|xtream_link|noid|badlink")}}, 400);
         return jsonObject(state());
     }
     // The help page.

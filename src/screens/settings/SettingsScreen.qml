@@ -119,7 +119,16 @@ FocusScope {
                 onAddRequested: screen.openPage(setupPage)
                 onSetupRequested: screen.replaceRouteRequested("/setup")
             }
-            // The television-only "Telefondan yönet" row belongs here, once pairing exists.
+            SettingsRow {
+                id: pairRow
+                objectName: "pairRow"
+                visible: DeviceInfo.isTv
+                width: parent.width
+                icon: "qr_code_2"
+                title: qsTr("Telefondan yönet")
+                subtitle: qsTr("QR veya kod ile eşleştir")
+                onTapped: screen.openPage(tvLinkPage)
+            }
 
             SettingsSection { title: qsTr("Bağlantı") }
             SettingsRow {
@@ -435,10 +444,22 @@ FocusScope {
         }
     }
     Component {
+        id: tvLinkPage
+        TvLinkScreen {
+            onCloseRequested: screen.closePage()
+            onReplaceRouteRequested: (route) => screen.replaceRouteRequested(route)
+        }
+    }
+    Component {
         id: setupPage
         SetupScreen {
             onReplaceRouteRequested: (route) => screen.replaceRouteRequested(route)
-            onPushRouteRequested: (route) => { if (route === "/vpn") screen.openPage(vpnPage) }
+            onPushRouteRequested: (route) => {
+                if (route === "/vpn")
+                    screen.openPage(vpnPage)
+                else if (route === "/tvlink")
+                    screen.openPage(tvLinkPage)
+            }
             onCloseRequested: screen.closePage()
         }
     }

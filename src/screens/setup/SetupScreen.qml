@@ -17,7 +17,9 @@ FocusScope {
     property bool overPage: StackView.index > 0
     readonly property bool tv: DeviceInfo.isTv
     readonly property bool hasPlaylists: AppState.playlistsProvider.count > 0
-    readonly property real pageWidth: Math.min(520, width - 32)
+    // On a television with room for it, the form stands beside the pairing panel.
+    readonly property bool twoColumns: tv && !setup.busy && width >= 820
+    readonly property real pageWidth: twoColumns ? Math.min(1040, width - 64) : Math.min(520, width - 32)
     readonly property real formWidth: Math.min(440, pageWidth)
     readonly property color okColor: "#00C896"
 
@@ -123,14 +125,15 @@ FocusScope {
             Item {
                 id: stage
                 width: parent.width
-                height: setup.busy ? progressCard.height : form.height
+                height: setup.busy ? progressCard.height : (screen.twoColumns ? Math.max(form.height, pairColumn.height) : form.height)
                 Behavior on height { NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
 
                 Column {
                     id: form
                     objectName: "setupForm"
                     width: screen.formWidth
-                    x: (parent.width - width) / 2
+                    x: screen.twoColumns ? 0 : (parent.width - width) / 2
+                    y: screen.twoColumns ? Math.max(0, (stage.height - height) / 2) : 0
                     spacing: 18
                     readonly property bool shown: !setup.busy
                     opacity: shown ? 1 : 0
@@ -441,6 +444,46 @@ FocusScope {
                         }
                     }
 
+                    // Pairing with a phone, when the panel has no room beside the form.
+                    TvFocusable {
+                        id: pairButton
+                        objectName: "pairButton"
+                        visible: screen.tv && !screen.twoColumns
+                        width: parent.width
+                        height: 50
+                        borderRadius: 14
+                        focusScale: 1.03
+                        onTapped: screen.pushRouteRequested("/tvlink")
+                        Rectangle {
+                            anchors.fill: parent
+                            radius: 14
+                            color: pairButton.hovered ? Theme.cardHover : Qt.rgba(1, 1, 1, 0.04)
+                            border.width: 1
+                            border.color: Theme.divider
+                            Row {
+                                anchors.centerIn: parent
+                                spacing: 10
+                                Text {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: "qr_code_2"
+                                    textFormat: Text.PlainText
+                                    font.family: Theme.iconFamily
+                                    font.pixelSize: 21
+                                    color: Theme.accent
+                                }
+                                Text {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: qsTr("Telefondan ekle (QR ile)")
+                                    textFormat: Text.PlainText
+                                    color: Theme.textPrimary
+                                    font.family: Theme.fontFamily
+                                    font.pixelSize: 15
+                                    font.weight: Font.DemiBold
+                                }
+                            }
+                        }
+                    }
+
                     // Traffic routing; follows the routing service.
                     TvFocusable {
                         id: vpnButton
@@ -494,6 +537,50 @@ FocusScope {
                         font.family: Theme.fontFamily
                         font.pixelSize: 12
                         lineHeight: 1.25
+                    }
+                }
+
+                // "veya" between two faint lines, then the pairing panel.
+                Row {
+                    id: pairColumn
+                    objectName: "setupPairColumn"
+                    visible: screen.twoColumns
+                    x: form.width
+                    y: Math.max(0, (stage.height - height) / 2)
+                    width: parent.width - form.width
+                    spacing: 0
+                    Column {
+                        id: divider
+                        width: 96
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 12
+                        Rectangle { anchors.horizontalCenter: parent.horizontalCenter; width: 1; height: 150; color: Qt.rgba(1, 1, 1, 0.1) }
+                        Text {
+                            objectName: "orLabel"
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            text: qsTr("veya")
+                            textFormat: Text.PlainText
+                            color: Theme.textSecondary
+                            font.family: Theme.fontFamily
+                            font.pixelSize: 14
+                            font.weight: Font.DemiBold
+                        }
+                        Rectangle { anchors.horizontalCenter: parent.horizontalCenter; width: 1; height: 150; color: Qt.rgba(1, 1, 1, 0.1) }
+                    }
+                    TvLinkPanel {
+                        id: setupPairPanel
+                        objectName: "setupPairPanel"
+                        compact: true
+                        width: pairColumn.width - divider.width
+                        height: implicitHeight
+                        anchors.verticalCenter: parent.verticalCenter
+                        active: screen.twoColumns && screen.visible && (!screen.StackView.view || screen.StackView.status !== StackView.Inactive)
+                        canLeave: screen.overPage
+                        onLeaveRequested: (message) => {
+                            SnackBar.show(message)
+                            screen.closeRequested()
+                        }
+                        onHomeRequested: screen.replaceRouteRequested("/")
                     }
                 }
 
