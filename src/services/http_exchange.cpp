@@ -1,18 +1,47 @@
 #include "services/http_exchange.h"
 
-#include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QStringDecoder>
 #include <QTimer>
 
+#include <coroutine>
 #include <memory>
+#include <utility>
 
 namespace {
 
-struct DeleteLater
+// Waits until the reply has finished or is gone. A reply deleted unfinished (its manager was
+// destroyed) never emits finished(); waiting on that signal alone would leave the awaiting
+// coroutines suspended for good, their frames and everything they hold leaked.
+class ReplyEnded
 {
-    void operator()(QObject *o) const { o->deleteLater(); }
+public:
+    explicit ReplyEnded(QNetworkReply *reply)
+        : m_reply(reply)
+    {}
+
+    [[nodiscard]] bool await_ready() const noexcept { return !m_reply || m_reply->isFinished(); }
+
+    void await_suspend(std::coroutine_handle<> waiting)
+    {
+        // Both signals may come (finished, then destroyed by deleteLater): only the first resumes.
+        auto resumed = std::make_shared<bool>(false);
+        const auto resumeOnce = [waiting, resumed] {
+            if (std::exchange(*resumed, true))
+                return;
+            waiting.resume();
+        };
+        QObject::connect(m_reply, &QNetworkReply::finished, resumeOnce);
+        QObject::connect(m_reply, &QObject::destroyed, resumeOnce);
+    }
+
+    void await_resume() const noexcept {}
+
+private:
+    QPointer<QNetworkReply> m_reply;
 };
 
 // Connection and proxy errors (below 200) mean the exchange broke off: a time-out abort, a body
@@ -51,12 +80,21 @@ QJsonDocument HttpAnswer::json() const
 }
 
 QCoro::Task<std::optional<HttpAnswer>> httpExchange(QNetworkAccessManager *network, QNetworkRequest request,
-                                                    QByteArray verb, QByteArray body, std::chrono::milliseconds timeout)
+                                                    QByteArray verb, QByteArray body, std::chrono::milliseconds timeout,
+                                                    QObject *owner)
 {
     QNetworkReply *raw = verb == "GET" ? network->get(request) : network->sendCustomRequest(request, verb, body);
-    const std::unique_ptr<QNetworkReply, DeleteLater> reply(raw);
+    const QPointer<QNetworkReply> reply(raw);
+    const auto release = qScopeGuard([&reply] {
+        if (reply)
+            reply->deleteLater();
+    });
     QTimer::singleShot(timeout, raw, [raw] { raw->abort(); });
-    co_await raw;
+    if (owner)
+        QObject::connect(owner, &QObject::destroyed, raw, [raw] { raw->abort(); });
+    co_await ReplyEnded(raw);
+    if (!reply)
+        co_return std::nullopt; // deleted with its manager
 
     const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid() || isTransportError(raw->error()))

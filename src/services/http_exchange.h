@@ -32,9 +32,13 @@ using QueryItems = QList<QPair<QString, QString>>;
 // One request whose time-out covers the whole exchange (connection, head and body), unlike
 // Qt's transfer time-out, which only watches for silence. No answer (refused, TLS failure,
 // time-out, cut-off body) gives none.
+// The exchange also ends with none, at once, when the manager is destroyed or when `owner` (the
+// object the answer is for) is destroyed while it is under way. In the latter case the caller
+// resumes inside the owner's destruction, after QPointers to the owner have turned null: code
+// after the co_await checks such a pointer before touching the owner.
 QCoro::Task<std::optional<HttpAnswer>> httpExchange(QNetworkAccessManager *network, QNetworkRequest request,
-                                                    QByteArray verb, QByteArray body,
-                                                    std::chrono::milliseconds timeout);
+                                                    QByteArray verb, QByteArray body, std::chrono::milliseconds timeout,
+                                                    QObject *owner = nullptr);
 
 // url with its query replaced by the items, every reserved character percent-encoded (a "+"
 // in a password must not reach a PHP server as a blank).

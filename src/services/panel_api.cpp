@@ -40,7 +40,7 @@ QCoro::Task<std::optional<HttpAnswer>> PanelApi::get(const QString &file, const 
 
 QCoro::Task<std::optional<HttpAnswer>> PanelApi::getUrl(const QUrl &url, std::chrono::milliseconds timeout)
 {
-    return httpExchange(m_config.network, request(url), QByteArrayLiteral("GET"), {}, scaled(timeout));
+    return httpExchange(m_config.network, request(url), QByteArrayLiteral("GET"), {}, scaled(timeout), m_config.owner);
 }
 
 QCoro::Task<std::optional<HttpAnswer>> PanelApi::post(const QString &file, const QJsonObject &body,
@@ -49,7 +49,7 @@ QCoro::Task<std::optional<HttpAnswer>> PanelApi::post(const QString &file, const
     QNetworkRequest req = request(endpoint(file));
     req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     return httpExchange(m_config.network, req, QByteArrayLiteral("POST"),
-                        QJsonDocument(body).toJson(QJsonDocument::Compact), scaled(timeout));
+                        QJsonDocument(body).toJson(QJsonDocument::Compact), scaled(timeout), m_config.owner);
 }
 
 QCoro::Task<std::optional<HttpAnswer>> PanelApi::postJson(const QString &file, const QByteArray &json,
@@ -57,7 +57,7 @@ QCoro::Task<std::optional<HttpAnswer>> PanelApi::postJson(const QString &file, c
 {
     QNetworkRequest req = request(endpoint(file));
     req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    return httpExchange(m_config.network, req, QByteArrayLiteral("POST"), json, scaled(timeout));
+    return httpExchange(m_config.network, req, QByteArrayLiteral("POST"), json, scaled(timeout), m_config.owner);
 }
 
 QJsonDocument PanelApi::require(const std::optional<HttpAnswer> &answer)

@@ -11,6 +11,7 @@
 #include <optional>
 
 class QNetworkAccessManager;
+class QObject;
 
 // The panel's HTTP conventions in one place: endpoints under <base>/zenviopanel/api/, POST with
 // a JSON body and only a JSON content type, GET with query arguments, one attempt per call and a
@@ -25,6 +26,9 @@ public:
         QNetworkAccessManager *network = nullptr;
         QSslConfiguration tls;  // trust for HTTPS; tests add their own test CA
         double timeScale = 1.0; // tests shorten every time-out with this
+        // Calls still under way end with no answer when this object is destroyed (see
+        // httpExchange); none: they run on until answered or timed out.
+        QObject *owner = nullptr;
     };
 
     explicit PanelApi(Config config);

@@ -180,6 +180,8 @@ QCoro::Task<void> PanelService::syncDomains(QList<Playlist> playlists)
 
     QPointer<PanelService> self(this);
     for (const QString &host : std::as_const(hosts)) {
+        if (!self) // destroyed during the previous host's work
+            co_return;
         try {
             const QueryItems query{{QStringLiteral("host"), host}};
             const auto answer = co_await m_api.get(kDomainFile, query, kPanelTimeout);

@@ -112,7 +112,10 @@ std::optional<QString> PanelService::serverFor(const QString &playlistId) const
 QCoro::Task<QStringList> PanelService::resolvePool(QString code)
 {
     const QueryItems query{{QStringLiteral("code"), code}};
+    QPointer<PanelService> self(this);
     const auto answer = co_await m_api.get(kResolveFile, query, kPanelTimeout);
+    if (!self) // destroyed while asking: nothing of it is left to read or store
+        throw UserError(kUnreachable);
     if (!answer) {
         QStringList stored = poolServers(code);
         if (!stored.isEmpty())

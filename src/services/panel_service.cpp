@@ -33,7 +33,7 @@ PanelService::PanelService(Options options, QObject *parent)
     : QObject(parent)
     , m_options(withNetwork(std::move(options), this))
     , m_store(*m_options.store)
-    , m_api(PanelApi::Config{m_options.baseUrl, m_options.network, m_options.tls, m_options.timeScale})
+    , m_api(PanelApi::Config{m_options.baseUrl, m_options.network, m_options.tls, m_options.timeScale, this})
 {}
 
 PanelService::~PanelService() = default;

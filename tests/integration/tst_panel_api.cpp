@@ -4,6 +4,7 @@
 #include "services/panel_api.h"
 #include "support/await.h"
 #include "support/fake_panel.h"
+#include "support/pending.h"
 #include "support/slowdown.h"
 
 #include <QJsonDocument>
@@ -31,6 +32,7 @@ private slots:
     void requireMapsFailures_data();
     void requireMapsFailures();
     void untrustedCertificateIsNoAnswer();
+    void callsEndWhenTheirOwnerOrManagerGoes();
 
 private:
     PanelApi api(const FakePanel &panel, double scale = 1.0)
@@ -148,6 +150,37 @@ void TstPanelApi::untrustedCertificateIsNoAnswer()
     PanelApi strict({panel.baseUrl(), &m_nam, QSslConfiguration::defaultConfiguration(), 1.0});
     QVERIFY(!await(strict.get(QStringLiteral("ad.php"), {}, 2s)));
     QCOMPARE(panel.apiCount(QStringLiteral("ad.php")), 0);
+}
+
+void TstPanelApi::callsEndWhenTheirOwnerOrManagerGoes()
+{
+    // Calls the panel never answers, with a time-out far beyond the test: only their owner or
+    // their manager going away can end them.
+    FakePanel panel;
+    const QString file = QStringLiteral("heartbeat.php");
+    panel.onApi(file, FakeResponse::stalled());
+    auto network = std::make_unique<QNetworkAccessManager>();
+    auto owner = std::make_unique<QObject>();
+    PanelApi owned({panel.baseUrl(), network.get(), TestTls::clientConfiguration(), 1.0, owner.get()});
+    PanelApi unowned({panel.baseUrl(), network.get(), TestTls::clientConfiguration(), 1.0});
+    test_support::Pending<std::optional<HttpAnswer>> mine(owned.post(file, {}, 600s));
+    test_support::Pending<std::optional<HttpAnswer>> other(unowned.post(file, {}, 600s));
+    QTRY_COMPARE_WITH_TIMEOUT(panel.apiCount(file), 2, 20000);
+    QVERIFY(!mine.done());
+    QVERIFY(!other.done());
+
+    // The owner goes: its call ends inside its destruction, with no answer; the other runs on.
+    owner.reset();
+    QVERIFY(mine.done());
+    QVERIFY(!mine.result());
+    QVERIFY(!other.done());
+    QTRY_COMPARE_WITH_TIMEOUT(panel.openConnections(), 1, 20000);
+
+    // The manager goes: a call under way on it ends as well instead of waiting forever.
+    network.reset();
+    QVERIFY(other.done());
+    QVERIFY(!other.result());
+    QTRY_COMPARE_WITH_TIMEOUT(panel.openConnections(), 0, 20000);
 }
 
 QTEST_GUILESS_MAIN(TstPanelApi)

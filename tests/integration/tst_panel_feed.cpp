@@ -58,6 +58,7 @@ private slots:
     void failedBeatKeepsWhatIsShown();
     void closingAndDeletingNotifications();
     void stalledPanelNeverHoldsUpTheStart();
+    void panelGoingAwayEndsAStalledBeat();
 
 private:
     void makeFeed(std::chrono::milliseconds period = PanelFeed::kPeriod)
@@ -250,6 +251,27 @@ void TstPanelFeed::stalledPanelNeverHoldsUpTheStart()
     // The next answer that comes through is applied.
     m_panel->onApi(kBeat, FakeResponse::json(R"({"announcement":"Geri geldi"})"));
     QTRY_COMPARE_WITH_TIMEOUT(m_state->announcement(), u"Geri geldi"_s, 20000);
+}
+
+void TstPanelFeed::panelGoingAwayEndsAStalledBeat()
+{
+    m_panel->onApi(kBeat, FakeResponse::stalled());
+    makeFeed();
+    QSignalSpy finished(m_feed.get(), &PanelFeed::heartbeatFinished);
+    QCoro::Task<void> beat = m_feed->sendHeartbeat();
+    QTRY_COMPARE_WITH_TIMEOUT(m_panel->apiCount(kBeat), 1, 20000);
+    QVERIFY(!beat.isReady());
+
+    // The panel client goes while its answer is outstanding (seconds before the time-out): the
+    // beat ends inside its destruction instead of waiting on a call nobody can answer any more.
+    m_panelService.reset();
+    QVERIFY(beat.isReady());
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(m_feed->heartbeatsInFlight(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_panel->openConnections(), 0, 20000);
+    // Its reply is deleted on a later turn of the event loop: that resumes nothing a second time.
+    QTest::qWait(100);
+    QCOMPARE(finished.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TstPanelFeed)
