@@ -274,7 +274,7 @@ void TstPanelPools::selectionWithoutWinnerKeepsActive()
     failing.on(kXtreamApiPath, FakeResponse::json(R"({"user_info":{"auth":1}})", 500));
     FakeHttpServer hanging;
     hanging.on(kXtreamApiPath, FakeResponse::stalled());
-    makeService(m_panel->baseUrl(), test_support::kSlowdown / 30.0); // a probe's 6 s become 200 ms
+    makeService(m_panel->baseUrl(), test_support::kSlowdown / 10.0); // a probe's 6 s become 600 ms
     set(StoreKeys::poolPrefix + kCode, QStringList{wrongAccount.origin(), broken.origin(), failing.origin(),
                                                    hanging.origin(), test_support::closedOrigin()}
                                            .join(QLatin1Char('\n')));
