@@ -3,10 +3,10 @@
 // frame intervals. Run it in a real window (for example under xvfb-run).
 //   bench_live_tv_list --m3u PLAYLIST.m3u [--all]
 #include "bench_util.h"
-#include "quick_harness.h"
-#include "player/process_setup.h"
 #include "l10n/i18n.h"
+#include "player/process_setup.h"
 #include "providers/app_provider.h"
+#include "quick_harness.h"
 #include "services/database_service.h"
 #include "services/m3u_parser.h"
 #include "support/await.h"

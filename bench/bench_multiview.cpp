@@ -8,15 +8,15 @@
 // The channels are 426x240 H.264 + AAC MPEG-TS feeds made with ffmpeg and served paced on
 // 127.0.0.1, as a low-resolution IPTV line would send them. `--scene pip` shows the mini player
 // over the shell instead and only takes the picture.
-#include "providers/app_provider.h"
-#include "player/process_setup.h"
-#include "providers/channel_list_model.h"
-#include "services/database_service.h"
+#include "app/focus_highlight.h"
 #include "player/mpv_engine.h"
 #include "player/player_service.h"
+#include "player/process_setup.h"
+#include "providers/app_provider.h"
+#include "providers/channel_list_model.h"
+#include "services/database_service.h"
 #include "support/await.h"
 #include "support/media_server.h"
-#include "app/focus_highlight.h"
 
 #include <QColor>
 #include <QCursor>

@@ -53,8 +53,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QCommandLineParser args;
     args.addOption({QStringLiteral("dir"), QStringLiteral("The generated catalogue's folder."), QStringLiteral("dir")});
-    args.addOption({QStringLiteral("runs"), QStringLiteral("Warm runs per step."), QStringLiteral("n"),
-                    QStringLiteral("21")});
+    args.addOption(
+        {QStringLiteral("runs"), QStringLiteral("Warm runs per step."), QStringLiteral("n"), QStringLiteral("21")});
     args.process(app);
     const int runs = args.value(QStringLiteral("runs")).toInt();
 
@@ -66,8 +66,8 @@ int main(int argc, char **argv)
     // --- build ---
     bench::printHeader();
     SearchIndex::Raw raw;
-    const auto gather =
-        bench::measure(runs / 4, [&] { raw = SearchIndex::gather(*channels, people); }, [&] { raw = {}; });
+    const auto gather = bench::measure(
+        runs / 4, [&] { raw = SearchIndex::gather(*channels, people); }, [&] { raw = {}; });
     bench::printRow("build: gather raw texts (UI thread)", gather);
     SearchIndex::Prepared prepared;
     const auto prepare = bench::measure(runs / 4, [&] { prepared = SearchIndex::prepare(raw); });
@@ -149,13 +149,14 @@ int main(int argc, char **argv)
     bench::printRow("reference: A->Z by comparing texts", azText);
 
     // --- people ---
-    const auto find = bench::measure(runs, [&] { g_sink = index->findPerson(QStringLiteral("tom h"), people) ? 1 : 0; });
+    const auto find =
+        bench::measure(runs, [&] { g_sink = index->findPerson(QStringLiteral("tom h"), people) ? 1 : 0; });
     bench::printRow("findPerson \"tom h\"", find);
     const auto person = index->findPerson(QStringLiteral("tom h"), people);
     QList<PersonCredit> credits;
     for (qsizetype i = 20000; i < channels->size() && credits.size() < 40; i += 2500)
-        credits.append({(*channels)[i].streamType == StreamType::Series, (*channels)[i].displayName, QString(),
-                        index->year(i)});
+        credits.append(
+            {(*channels)[i].streamType == StreamType::Series, (*channels)[i].displayName, QString(), index->year(i)});
     const QString name = person ? person->name : QStringLiteral("Tom Hanks");
     const auto byText = bench::measure(runs, [&] { g_sink = index->byPersonRows(name, {}, people).size(); });
     bench::printRow("byPerson, catalogue texts only", byText);
@@ -164,9 +165,10 @@ int main(int argc, char **argv)
 
     std::printf("\nbuild: worker %.0f ms, UI thread %.1f ms (gather + assemble)\n", prepare.warmMedianMs,
                 gather.warmMedianMs + assemble.warmMedianMs);
-    std::printf("search \"%s\": %lld results, ours %.3f ms; per-title scan %.3f ms (%.1fx ours); joined buffer %.3f ms\n",
-                qPrintable(query), static_cast<long long>(hits), ours.warmMedianMs, naive.warmMedianMs,
-                naive.warmMedianMs / std::max(ours.warmMedianMs, 1e-6), buffer.warmMedianMs);
+    std::printf(
+        "search \"%s\": %lld results, ours %.3f ms; per-title scan %.3f ms (%.1fx ours); joined buffer %.3f ms\n",
+        qPrintable(query), static_cast<long long>(hits), ours.warmMedianMs, naive.warmMedianMs,
+        naive.warmMedianMs / std::max(ours.warmMedianMs, 1e-6), buffer.warmMedianMs);
     std::printf("A->Z over %lld: rank %.1f ms, text compares %.1f ms\n", static_cast<long long>(channels->size()),
                 azRank.warmMedianMs, azText.warmMedianMs);
     std::printf("findPerson: %s (%d titles); byPerson \"%s\": %lld titles, %lld with credits\n",

@@ -4,10 +4,10 @@
 //   bench_vod_grid --dir DIR   (DIR from gen_catalogue.py --size large: get_vod_streams.json, …)
 // Run it in a real window (for example under xvfb-run).
 #include "bench_util.h"
-#include "quick_harness.h"
 #include "l10n/i18n.h"
 #include "player/process_setup.h"
 #include "providers/app_provider.h"
+#include "quick_harness.h"
 #include "screens/vod/vod_index.h"
 #include "screens/vod/vod_screen_state.h"
 #include "services/database_service.h"
@@ -110,7 +110,8 @@ int main(int argc, char **argv)
     process_setup::beforeApplication();
     QGuiApplication app(argc, argv);
     QCommandLineParser args;
-    args.addOption({QStringLiteral("dir"), QStringLiteral("Output folder of gen_catalogue.py."), QStringLiteral("dir")});
+    args.addOption(
+        {QStringLiteral("dir"), QStringLiteral("Output folder of gen_catalogue.py."), QStringLiteral("dir")});
     args.process(app);
     const QDir dir(args.value(QStringLiteral("dir")));
 
@@ -118,10 +119,9 @@ int main(int argc, char **argv)
     I18n::setLang(QStringLiteral("tr"));
 
     const xtream::Account account{QStringLiteral("http://bench.test"), QStringLiteral("u"), QStringLiteral("p")};
-    QList<Channel> channels =
-        xtream::parseVod(readFile(dir.filePath(QStringLiteral("get_vod_streams.json"))),
-                         xtream::parseCategories(readFile(dir.filePath(QStringLiteral("get_vod_categories.json")))),
-                         account);
+    QList<Channel> channels = xtream::parseVod(
+        readFile(dir.filePath(QStringLiteral("get_vod_streams.json"))),
+        xtream::parseCategories(readFile(dir.filePath(QStringLiteral("get_vod_categories.json")))), account);
     channels += xtream::parseSeries(
         readFile(dir.filePath(QStringLiteral("get_series.json"))),
         xtream::parseCategories(readFile(dir.filePath(QStringLiteral("get_series_categories.json")))), account);
@@ -155,10 +155,9 @@ int main(int argc, char **argv)
             state.setSort((i + 1) % VodIndex::kSortCount);
             sorts.append(static_cast<double>(t.nsecsElapsed()) / 1e6);
         }
-        std::printf("sort change on the UI thread: median %.2f ms (%d items)\n", median(sorts),
-                    state.items()->count());
+        std::printf("sort change on the UI thread: median %.2f ms (%d items)\n", median(sorts), state.items()->count());
 
-        const QStringList typed{QStringLiteral("y"), QStringLiteral("yu"), QStringLiteral("yuz"),
+        const QStringList typed{QStringLiteral("y"),    QStringLiteral("yu"),  QStringLiteral("yuz"),
                                 QStringLiteral("yuzu"), QStringLiteral("der"), QStringLiteral("the")};
         QList<double> ui;
         QList<double> total;
@@ -173,8 +172,8 @@ int main(int argc, char **argv)
             waitFor([&state] { return !state.pending(); }, 20000);
             total.append(static_cast<double>(whole.nsecsElapsed()) / 1e6);
         }
-        std::printf("filter keystroke: UI thread median %.2f ms, result ready median %.0f ms (worker)\n",
-                    median(ui), median(total));
+        std::printf("filter keystroke: UI thread median %.2f ms, result ready median %.0f ms (worker)\n", median(ui),
+                    median(total));
     }
 
     // The tab shown in a window: the first frame with posters, when the tab comes back.

@@ -20,8 +20,8 @@
 #include "services/database_service.h"
 #include "services/panel_service.h"
 #include "services/vpn_service.h"
-#include "utils/detached.h"
 #include "services/web_playlist_sync.h"
+#include "utils/detached.h"
 #include "utils/log.h"
 
 #include <QCursor>

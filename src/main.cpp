@@ -1,5 +1,5 @@
-#include "app_startup.h"
 #include "app/app_locale.h"
+#include "app_startup.h"
 #include "l10n/i18n.h"
 #include "l10n/locale_notifier.h"
 #include "player/process_setup.h"

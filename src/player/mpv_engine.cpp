@@ -403,11 +403,10 @@ QCoro::Task<void> MpvEngine::dispose()
     // mpv_terminate_destroy waits for the core to wind down; keep that off the UI thread. A
     // render context still bound to the core keeps it alive until it is freed.
     // (Kept out of the co_await expression: g++ 12 destroys temporaries there twice.)
-    QFuture<void> destroyed = QtConcurrent::run(
-        [handle = std::move(m_handle), shared = std::move(shared)]() mutable {
-            shared.reset();
-            handle.reset();
-        });
+    QFuture<void> destroyed = QtConcurrent::run([handle = std::move(m_handle), shared = std::move(shared)]() mutable {
+        shared.reset();
+        handle.reset();
+    });
     co_await destroyed;
 }
 

@@ -1,8 +1,8 @@
 #include "player/player_service.h"
 
+#include "player/screen_wake_lock.h"
 #include "services/database_service.h"
 #include "services/panel_service.h"
-#include "player/screen_wake_lock.h"
 #include "services/store_keys.h"
 #include "services/vpn_service.h"
 #include "utils/clock.h"

@@ -147,8 +147,8 @@ struct Transfer
         }
         const QString reason = redact::inText(reply->errorString(), reply->request().url());
         if (status.isValid() && isContentError(e)) {
-            settle(std::make_exception_ptr(
-                NetworkError(e, QStringLiteral("Download arrived damaged (%1)").arg(reason))));
+            settle(
+                std::make_exception_ptr(NetworkError(e, QStringLiteral("Download arrived damaged (%1)").arg(reason))));
             return;
         }
         settle(std::make_exception_ptr(NetworkError(e, reason)));

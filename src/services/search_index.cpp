@@ -210,8 +210,7 @@ SearchIndex::Ptr SearchIndex::empty()
     static const Ptr none = [] {
         auto index = std::shared_ptr<SearchIndex>(new SearchIndex());
         index->m_items = std::make_shared<const QList<Channel>>();
-        for (Column *c : {&index->m_data.titles, &index->m_data.casts, &index->m_data.directors,
-                          &index->m_data.genres})
+        for (Column *c : {&index->m_data.titles, &index->m_data.casts, &index->m_data.directors, &index->m_data.genres})
             finish(*c);
         return Ptr(std::move(index));
     }();
@@ -722,8 +721,7 @@ std::optional<PersonMatch> SearchIndex::findPerson(const QString &query, const P
 SearchIndexBuilder::SearchIndexBuilder(QObject *parent)
     : QObject(parent)
     , m_index(SearchIndex::empty())
-{
-}
+{}
 
 void SearchIndexBuilder::rebuild(ChannelList channels, SearchIndex::People vodPeople)
 {

@@ -50,10 +50,7 @@ public:
 
     // True when these filters list items without any query (a category, a year bound or a sort
     // other than relevance); type and field alone do not.
-    [[nodiscard]] bool listing() const
-    {
-        return category || minYear || maxYear || sort != SearchSort::Relevance;
-    }
+    [[nodiscard]] bool listing() const { return category || minYear || maxYear || sort != SearchSort::Relevance; }
 
     [[nodiscard]] int typeValue() const { return static_cast<int>(type); }
     [[nodiscard]] int sortValue() const { return static_cast<int>(sort); }

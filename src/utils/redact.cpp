@@ -61,8 +61,8 @@ QString inText(QString text, const QUrl &u)
 QString inLog(QString text)
 {
     // Never destroyed: an engine torn down at exit still hands over its last log lines.
-    static const auto *const address = new QRegularExpression(QStringLiteral("https?://[^\\s\"'<>]+"),
-                                                              QRegularExpression::CaseInsensitiveOption);
+    static const auto *const address =
+        new QRegularExpression(QStringLiteral("https?://[^\\s\"'<>]+"), QRegularExpression::CaseInsensitiveOption);
     QString out;
     qsizetype from = 0;
     for (auto it = address->globalMatch(text); it.hasNext();) {

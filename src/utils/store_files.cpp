@@ -78,8 +78,8 @@ void writeAtomically(const QString &path, const QByteArray &data)
 
 QString keepAside(const QString &path)
 {
-    const QString aside =
-        path + QStringLiteral(".damaged-") + QDateTime::fromMSecsSinceEpoch(Clock::nowMs()).toString(u"yyyyMMdd-HHmmss");
+    const QString aside = path + QStringLiteral(".damaged-") +
+                          QDateTime::fromMSecsSinceEpoch(Clock::nowMs()).toString(u"yyyyMMdd-HHmmss");
     if (!QFile::rename(path, aside))
         return {};
     syncDir(QFileInfo(path).absolutePath());

@@ -1,16 +1,16 @@
 // The mini player's logic over a real engine (no video or audio output): where it sits and how
 // large it is, dragging it, reopening the full player without a reconnect, and closing it.
 #include "l10n/locale_notifier.h"
+#include "player/player_service.h"
 #include "player/process_setup.h"
 #include "providers/app_provider.h"
-#include "player/player_service.h"
+#include "providers/channel_list_model.h"
+#include "screens/player/pip_player_state.h"
+#include "screens/player/player_screen_state.h"
 #include "support/await.h"
 #include "support/media_server.h"
 #include "support/player_harness.h"
 #include "support/test_media.h"
-#include "providers/channel_list_model.h"
-#include "screens/player/pip_player_state.h"
-#include "screens/player/player_screen_state.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

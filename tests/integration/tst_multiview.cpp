@@ -2,11 +2,11 @@
 // channels to slots, and stopping the slots when the multi-view is left.
 #include "player/player_service.h"
 #include "player/process_setup.h"
+#include "screens/player/multiview_state.h"
 #include "support/await.h"
 #include "support/media_server.h"
 #include "support/player_harness.h"
 #include "support/test_media.h"
-#include "screens/player/multiview_state.h"
 
 #include <QFile>
 #include <QSignalSpy>

@@ -1,10 +1,10 @@
 // The player screen's state, track sheet and seek bar over a real player service (libmpv without
 // video or audio output) playing media served on 127.0.0.1.
-#include "providers/app_provider.h"
+#include "player/player_service.h"
 #include "player/process_setup.h"
+#include "providers/app_provider.h"
 #include "screens/player/player_screen_state.h"
 #include "screens/player/player_tracks_state.h"
-#include "player/player_service.h"
 #include "services/store_keys.h"
 #include "support/await.h"
 #include "support/media_server.h"

@@ -132,10 +132,10 @@ void TestPlaylistDump::printsXtreamLists()
     QFETCH(QString, url);
     const QString categories =
         write(QStringLiteral("categories.json"), R"([{"category_id":"3","category_name":"Spor ve Film"}])");
-    const Run run = dump({option, write(QStringLiteral("streams.json"), body), QStringLiteral("--categories"),
-                          categories, QStringLiteral("--base"), QStringLiteral("http://x.test"),
-                          QStringLiteral("--username"), QStringLiteral("u"), QStringLiteral("--password"),
-                          QStringLiteral("p")});
+    const Run run =
+        dump({option, write(QStringLiteral("streams.json"), body), QStringLiteral("--categories"), categories,
+              QStringLiteral("--base"), QStringLiteral("http://x.test"), QStringLiteral("--username"),
+              QStringLiteral("u"), QStringLiteral("--password"), QStringLiteral("p")});
     QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
     QCOMPARE(run.records.size(), 1);
     QCOMPARE(run.records[0].streamUrl, url);

@@ -1,9 +1,9 @@
 // VideoSurface rendering a real libmpv engine into an OpenGL window (run inside Xvfb, Mesa).
 #include "player/mpv_engine.h"
 #include "player/process_setup.h"
+#include "player/video_surface.h"
 #include "support/await.h"
 #include "support/test_media.h"
-#include "player/video_surface.h"
 
 #include <QGuiApplication>
 #include <QImage>

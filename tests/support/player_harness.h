@@ -1,7 +1,7 @@
 #pragma once
 
-#include "services/panel_service.h"
 #include "player/player_service.h"
+#include "services/panel_service.h"
 #include "services/store_keys.h"
 #include "services/vpn_service.h"
 #include "support/await.h"

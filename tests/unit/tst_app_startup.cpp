@@ -59,8 +59,8 @@ void TestAppStartup::displayLanguageBeforeRegionalFormat_data()
     QTest::addColumn<QLocale::Language>("expected");
 
     // An English Windows with Turkish regional settings reads English.
-    QTest::newRow("english display, turkish format") << QStringList{u"en-US"_qs, u"tr-TR"_qs} << u"tr_TR"_qs
-                                                     << QLocale::English;
+    QTest::newRow("english display, turkish format")
+        << QStringList{u"en-US"_qs, u"tr-TR"_qs} << u"tr_TR"_qs << QLocale::English;
     QTest::newRow("turkish display, german format") << QStringList{u"tr-TR"_qs} << u"de_DE"_qs << QLocale::Turkish;
     QTest::newRow("no display language") << QStringList{} << u"fr_FR"_qs << QLocale::French;
     QTest::newRow("unreadable first entry") << QStringList{u"C"_qs, u"de"_qs} << u"fr_FR"_qs << QLocale::German;

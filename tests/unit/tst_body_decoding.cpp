@@ -88,10 +88,10 @@ private slots:
                                    << QStringLiteral("http://***@h/list.m3u");
         QTest::newRow("m3u link") << QStringLiteral("http://h/get.php?username=ali&password=s3cr3t&type=m3u_plus")
                                   << QStringLiteral("http://h/get.php?username=***&password=***&type=***");
-        QTest::newRow("short stream form") << QStringLiteral("http://h:8080/ali/s3cr3t/123")
-                                           << QStringLiteral("http://h:8080/***/***/123");
-        QTest::newRow("short stream form with extension") << QStringLiteral("http://h/ali/s3cr3t/123.m3u8")
-                                                          << QStringLiteral("http://h/***/***/123.m3u8");
+        QTest::newRow("short stream form")
+            << QStringLiteral("http://h:8080/ali/s3cr3t/123") << QStringLiteral("http://h:8080/***/***/123");
+        QTest::newRow("short stream form with extension")
+            << QStringLiteral("http://h/ali/s3cr3t/123.m3u8") << QStringLiteral("http://h/***/***/123.m3u8");
         QTest::newRow("nothing secret") << QStringLiteral("http://h/list.m3u") << QStringLiteral("http://h/list.m3u");
     }
 
@@ -100,7 +100,8 @@ private slots:
     {
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("redirect") << QStringLiteral("Redirecting to http://cdn.h/live/ali/s3cr3t/1.ts?token=s3cr3t2 now")
+        QTest::newRow("redirect") << QStringLiteral(
+                                         "Redirecting to http://cdn.h/live/ali/s3cr3t/1.ts?token=s3cr3t2 now")
                                   << QStringLiteral("Redirecting to http://cdn.h/live/***/***/1.ts?token=*** now");
         QTest::newRow("two segments")
             << QStringLiteral("Opening 'https://h/live/ali/s3cr3t/5/seg1.ts', then \"http://h/ali/s3cr3t/5.ts\"")

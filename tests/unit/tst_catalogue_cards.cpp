@@ -1,9 +1,9 @@
+#include "app/content_opener.h"
+#include "player/player_service.h"
 #include "support/await.h"
 #include "support/channel_fixtures.h"
 #include "support/temp_store.h"
 #include "widgets/category_ui.h"
-#include "app/content_opener.h"
-#include "player/player_service.h"
 #include "widgets/net_image_rules.h"
 #include "widgets/poster_marks.h"
 

@@ -238,13 +238,13 @@ private slots:
                                      << QStringLiteral("trt1.tr") << QStringLiteral("TRT 1")
                                      << std::optional<QString>(QStringLiteral("trt1.tr")) << false;
         // Present but empty names nothing: the address names the entry and there is no guide id.
-        QTest::newRow("empty tvg-id is absent")
-            << Attrs{{tvgId, QString()}, {QStringLiteral("catchup"), QString()}}
-            << Channel::stableId(QStringLiteral("http://h/1.ts")) << QStringLiteral("Unknown") << std::optional<QString>()
-            << true;
+        QTest::newRow("empty tvg-id is absent") << Attrs{{tvgId, QString()}, {QStringLiteral("catchup"), QString()}}
+                                                << Channel::stableId(QStringLiteral("http://h/1.ts"))
+                                                << QStringLiteral("Unknown") << std::optional<QString>() << true;
         QTest::newRow("empty tvg-id and name fall to the address")
-            << Attrs{{tvgId, QStringLiteral(" ")}, {tvgName, QString()}} << Channel::stableId(QStringLiteral("http://h/1.ts"))
-            << QStringLiteral("Unknown") << std::optional<QString>() << false;
+            << Attrs{{tvgId, QStringLiteral(" ")}, {tvgName, QString()}}
+            << Channel::stableId(QStringLiteral("http://h/1.ts")) << QStringLiteral("Unknown")
+            << std::optional<QString>() << false;
         QTest::newRow("name when no id") << Attrs{{tvgName, QStringLiteral("Show")}} << QStringLiteral("Show")
                                          << QStringLiteral("Show") << std::optional<QString>() << false;
     }

@@ -27,8 +27,8 @@ Channel movie(const QString &id = u"vod_7"_s)
     c.streamType = StreamType::Movie;
     c.streamId = 7;
     c.groupTitle = u"Aksiyon Filmleri"_s;
-    c.extraHeaders = ExtraHeaders{{u"plot"_s, u"Own plot"_s}, {u"cast"_s, QString()},   {u"director"_s, QString()},
-                                  {u"genre"_s, QString()},        {u"rating"_s, u"N/A"_s}, {u"releaseDate"_s, QString()},
+    c.extraHeaders = ExtraHeaders{{u"plot"_s, u"Own plot"_s}, {u"cast"_s, QString()},  {u"director"_s, QString()},
+                                  {u"genre"_s, QString()},    {u"rating"_s, u"N/A"_s}, {u"releaseDate"_s, QString()},
                                   {u"added"_s, u"1"_s}};
     return c;
 }
@@ -57,7 +57,8 @@ using Seasons = QMap<int, QList<SeriesEpisode>>;
 // Two seasons, listed out of order inside each season.
 Seasons twoSeasons()
 {
-    return {{2, {episode(u"e4"_s, 2, 2), episode(u"e3"_s, 2, 1)}}, {1, {episode(u"e2"_s, 1, 2), episode(u"e1"_s, 1, 1)}}};
+    return {{2, {episode(u"e4"_s, 2, 2), episode(u"e3"_s, 2, 1)}},
+            {1, {episode(u"e2"_s, 1, 2), episode(u"e1"_s, 1, 1)}}};
 }
 
 // A detail page over a temporary store, an Xtream (or M3U) playlist and answers given by the
@@ -66,11 +67,8 @@ struct Fixture
 {
     explicit Fixture(bool xtream = true)
         : locale(store.db())
-        , app(AppState::Dependencies{&store.db(),
-                                     &locale,
-                                     [this](Playlist) -> QCoro::Task<QList<Channel>> { co_return catalogue; },
-                                     {},
-                                     {}})
+        , app(AppState::Dependencies{
+              &store.db(), &locale, [this](Playlist) -> QCoro::Task<QList<Channel>> { co_return catalogue; }, {}, {}})
         , page(std::make_unique<DetailScreenState>())
     {
         gate->open();
@@ -120,10 +118,7 @@ struct Fixture
     }
 
     // Answers wait until the test opens the gate.
-    void holdAnswers()
-    {
-        gate = std::make_shared<FakeGate>();
-    }
+    void holdAnswers() { gate = std::make_shared<FakeGate>(); }
 
     void startAndWait(const Channel &c)
     {
@@ -327,14 +322,13 @@ private slots:
         QTest::addColumn<QString>("label");
         QTest::addColumn<int>("season");
         QTest::newRow("never watched") << QStringList{} << u"İzle: S1 · B1"_s << 1;
-        QTest::newRow("last watched, unfinished") << QStringList{u"e1:100:100"_s, u"e3:20:100"_s}
-                                                  << u"Devam et: S2 · B1"_s << 2;
-        QTest::newRow("next after a finished one") << QStringList{u"e3:5:100"_s, u"e2:95:100"_s}
-                                                   << u"Devam et: S2 · B1"_s << 2;
-        QTest::newRow("the very last") << QStringList{u"e1:10:100"_s, u"e4:99:100"_s} << u"Devam et: S2 · B2"_s
-                                       << 2;
-        QTest::newRow("an older entry is not the latest") << QStringList{u"e2:30:100"_s, u"other:5:10"_s}
-                                                          << u"Devam et: S1 · B2"_s << 1;
+        QTest::newRow("last watched, unfinished")
+            << QStringList{u"e1:100:100"_s, u"e3:20:100"_s} << u"Devam et: S2 · B1"_s << 2;
+        QTest::newRow("next after a finished one")
+            << QStringList{u"e3:5:100"_s, u"e2:95:100"_s} << u"Devam et: S2 · B1"_s << 2;
+        QTest::newRow("the very last") << QStringList{u"e1:10:100"_s, u"e4:99:100"_s} << u"Devam et: S2 · B2"_s << 2;
+        QTest::newRow("an older entry is not the latest")
+            << QStringList{u"e2:30:100"_s, u"other:5:10"_s} << u"Devam et: S1 · B2"_s << 1;
     }
 
     void resumeEpisode()
@@ -436,8 +430,7 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("names");
-        QTest::newRow("mixed separators") << u"Ann, Bob; Cem / Ann / X"_s
-                                          << QStringList{u"Ann"_s, u"Bob"_s, u"Cem"_s};
+        QTest::newRow("mixed separators") << u"Ann, Bob; Cem / Ann / X"_s << QStringList{u"Ann"_s, u"Bob"_s, u"Cem"_s};
         QTest::newRow("empty") << QString() << QStringList{};
         QTest::newRow("only separators") << u" ,;/ "_s << QStringList{};
         QStringList many;

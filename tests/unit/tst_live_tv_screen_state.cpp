@@ -1,3 +1,4 @@
+#include "app/content_opener.h"
 #include "l10n/locale_notifier.h"
 #include "providers/app_provider.h"
 #include "screens/live_tv/live_tv_screen_state.h"
@@ -7,7 +8,6 @@
 #include "support/fake_http_server.h"
 #include "support/temp_store.h"
 #include "utils/user_error.h"
-#include "app/content_opener.h"
 
 #include <QCoroSignal>
 #include <QElapsedTimer>

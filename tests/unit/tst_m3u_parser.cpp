@@ -50,7 +50,8 @@ private slots:
                      {QStringLiteral("group-title"), QStringLiteral("Ulusal")}};
         // An empty name names nothing: the title takes its place.
         QTest::newRow("empty tvg-name gives way to the title")
-            << QStringLiteral("#EXTINF:-1 tvg-name=\"\",Title") << Attrs{{QStringLiteral("tvg-name"), QStringLiteral("Title")}};
+            << QStringLiteral("#EXTINF:-1 tvg-name=\"\",Title")
+            << Attrs{{QStringLiteral("tvg-name"), QStringLiteral("Title")}};
         QTest::newRow("comma inside a value starts the title")
             << QStringLiteral("#EXTINF:-1 group-title=\"Film, Dizi\",Kanal")
             << Attrs{{QStringLiteral("group-title"), QStringLiteral("Film, Dizi")},
@@ -123,8 +124,10 @@ private slots:
             << head + QStringLiteral("#EXTINF:-1 tvg-id=\"\" tvg-name=\"\",Show TV\nu1\n")
             << QStringList{QStringLiteral("Show TV")} << QStringList{QStringLiteral("u1")};
         QTest::newRow("nothing names it: the address does")
-            << head + QStringLiteral("#EXTINF:-1 tvg-id=\"\" tvg-name=\"\"\nhttp://h/1\n#EXTINF:-1 tvg-id=\"\"\nhttp://h/2\n")
-            << QStringList{Channel::stableId(QStringLiteral("http://h/1")), Channel::stableId(QStringLiteral("http://h/2"))}
+            << head + QStringLiteral(
+                          "#EXTINF:-1 tvg-id=\"\" tvg-name=\"\"\nhttp://h/1\n#EXTINF:-1 tvg-id=\"\"\nhttp://h/2\n")
+            << QStringList{Channel::stableId(QStringLiteral("http://h/1")),
+                           Channel::stableId(QStringLiteral("http://h/2"))}
             << QStringList{QStringLiteral("http://h/1"), QStringLiteral("http://h/2")};
         QTest::newRow("no entries") << QStringLiteral("#EXTM3U") << QStringList{} << QStringList{};
     }
@@ -172,19 +175,18 @@ private slots:
                                << QStringLiteral("mkv");
         QTest::newRow("series episode") << QStringLiteral("https://h/series/u/p/77.mp4?token=1") << 2 << qint64(77)
                                         << QStringLiteral("mp4");
-        QTest::newRow("behind a path prefix") << QStringLiteral("http://h/x/movie/u/p/9.ts") << 1 << qint64(9)
-                                              << QStringLiteral("ts");
+        QTest::newRow("behind a path prefix")
+            << QStringLiteral("http://h/x/movie/u/p/9.ts") << 1 << qint64(9) << QStringLiteral("ts");
         QTest::newRow("non-numeric id") << QStringLiteral("http://h/movie/u/p/abc.mp4") << 1 << qint64(-1)
                                         << QStringLiteral("mp4");
         QTest::newRow("live path") << QStringLiteral("http://h/live/u/p/1.ts") << 0 << qint64(-1) << QString();
         QTest::newRow("plain xtream live") << QStringLiteral("http://h/u/p/1") << 0 << qint64(-1) << QString();
-        QTest::newRow("movie word elsewhere") << QStringLiteral("http://h/movie/u/p/1.mp4/extra") << 0 << qint64(-1)
-                                              << QString();
+        QTest::newRow("movie word elsewhere")
+            << QStringLiteral("http://h/movie/u/p/1.mp4/extra") << 0 << qint64(-1) << QString();
         QTest::newRow("no extension") << QStringLiteral("http://h/movie/u/p/1") << 0 << qint64(-1) << QString();
-        QTest::newRow("in the query only") << QStringLiteral("http://h/play?x=/movie/u/p/1.mp4") << 0 << qint64(-1)
-                                           << QString();
-        QTest::newRow("capital letters") << QStringLiteral("http://h/Movie/u/p/1.mp4") << 0 << qint64(-1)
-                                         << QString();
+        QTest::newRow("in the query only")
+            << QStringLiteral("http://h/play?x=/movie/u/p/1.mp4") << 0 << qint64(-1) << QString();
+        QTest::newRow("capital letters") << QStringLiteral("http://h/Movie/u/p/1.mp4") << 0 << qint64(-1) << QString();
     }
 
     void vodAddresses()

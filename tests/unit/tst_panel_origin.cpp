@@ -14,7 +14,8 @@ private slots:
         QTest::addColumn<QString>("expected");
         const QString builtIn = QStringLiteral("https://panel.example.com");
         QTest::newRow("none") << QString() << builtIn;
-        QTest::newRow("127.0.0.1") << QStringLiteral("http://127.0.0.1:47800") << QStringLiteral("http://127.0.0.1:47800");
+        QTest::newRow("127.0.0.1") << QStringLiteral("http://127.0.0.1:47800")
+                                   << QStringLiteral("http://127.0.0.1:47800");
         QTest::newRow("localhost, trailing slash")
             << QStringLiteral("http://localhost:47800/") << QStringLiteral("http://localhost:47800");
         QTest::newRow("another host") << QStringLiteral("https://example.org") << builtIn;

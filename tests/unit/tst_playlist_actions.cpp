@@ -259,13 +259,14 @@ private slots:
         QTest::addColumn<QString>("user"); // "-" = none
         QTest::addColumn<QString>("code"); // "" = not bound to a pool
         QTest::addColumn<QString>("expected");
-        QTest::newRow("m3u link wins over file, server only") << "m3u"
-                                                 << "http://x.example:8080/get.php?username=u&password=secret"
-                                                 << "/a.m3u"
-                                                 << "-"
-                                                 << "-"
-                                                 << ""
-                                                 << "M3U · x.example";
+        QTest::newRow("m3u link wins over file, server only")
+            << "m3u"
+            << "http://x.example:8080/get.php?username=u&password=secret"
+            << "/a.m3u"
+            << "-"
+            << "-"
+            << ""
+            << "M3U · x.example";
         QTest::newRow("m3u file") << "m3u"
                                   << "-"
                                   << "/home/a.m3u"

@@ -135,8 +135,7 @@ private slots:
                                     movie(QStringLiteral("6"), QStringLiteral("Dark Knight"))});
         const SearchResults r = index->search(QStringLiteral("dark knight"), SearchFilters());
         QCOMPARE(titlesOf(r, r.movies),
-                 L({"Dark Knight", "Dark Knight Rises", "Dark City Knight", "The Dark Knight",
-                              "Knight of the Dark"}));
+                 L({"Dark Knight", "Dark Knight Rises", "Dark City Knight", "The Dark Knight", "Knight of the Dark"}));
     }
 
     void peopleFieldScores_data()
@@ -159,10 +158,9 @@ private slots:
         QFETCH(QString, query);
         QFETCH(int, score);
         const QString genre = score == -1 && field == int(SearchField::Genre) ? QString() : QStringLiteral("Komedi");
-        const auto index = indexOf({movie(QStringLiteral("m"), QStringLiteral("Film"),
-                                          {{"cast", "Brad Pitt, Angelina Jolie"},
-                                           {"director", "Christopher Nolan"},
-                                           {"genre", genre}})});
+        const auto index = indexOf(
+            {movie(QStringLiteral("m"), QStringLiteral("Film"),
+                   {{"cast", "Brad Pitt, Angelina Jolie"}, {"director", "Christopher Nolan"}, {"genre", genre}})});
         SearchFilters f;
         f.field = static_cast<SearchField>(field);
         const SearchResults r = index->search(query, f);
@@ -209,9 +207,10 @@ private slots:
 
         SearchFilters category;
         category.category = QStringLiteral("Film");
-        const auto grouped = indexOf({item(QStringLiteral("a"), StreamType::Movie, QStringLiteral("A"), {}, QStringLiteral("Film")),
-                                      item(QStringLiteral("b"), StreamType::Movie, QStringLiteral("B"), {}, QStringLiteral("film")),
-                                      item(QStringLiteral("c"), StreamType::Movie, QStringLiteral("C"))});
+        const auto grouped =
+            indexOf({item(QStringLiteral("a"), StreamType::Movie, QStringLiteral("A"), {}, QStringLiteral("Film")),
+                     item(QStringLiteral("b"), StreamType::Movie, QStringLiteral("B"), {}, QStringLiteral("film")),
+                     item(QStringLiteral("c"), StreamType::Movie, QStringLiteral("C"))});
         QCOMPARE(allTitles(grouped->search(QString(), category)), L({"A"}));
 
         QCOMPARE(SearchIndex::empty()->search(QStringLiteral("a"), filters(SearchSort::Az)).total(), 0);
@@ -270,10 +269,13 @@ private slots:
     void sorts()
     {
         const auto index =
-            indexOf({movie(QStringLiteral("a"), QStringLiteral("Alpha"), {{"added", "100"}, {"rating", "6.5"}, {"releaseDate", "2001"}}),
-                     movie(QStringLiteral("b"), QStringLiteral("Beta"), {{"added", "300"}, {"rating", "x"}, {"releaseDate", "1999"}}),
+            indexOf({movie(QStringLiteral("a"), QStringLiteral("Alpha"),
+                           {{"added", "100"}, {"rating", "6.5"}, {"releaseDate", "2001"}}),
+                     movie(QStringLiteral("b"), QStringLiteral("Beta"),
+                           {{"added", "300"}, {"rating", "x"}, {"releaseDate", "1999"}}),
                      movie(QStringLiteral("c"), QStringLiteral("Gamma"), {{"added", " 200 "}, {"rating", "8.1"}}),
-                     item(QStringLiteral("s"), StreamType::Series, QStringLiteral("Delta"), {{"added", "250"}, {"rating", "7"}, {"releaseDate", "2010"}})});
+                     item(QStringLiteral("s"), StreamType::Series, QStringLiteral("Delta"),
+                          {{"added", "250"}, {"rating", "7"}, {"releaseDate", "2010"}})});
         const auto order = [&](SearchSort sort) {
             const SearchResults r = index->search(QString(), filters(sort));
             return titlesOf(r, r.movies) + titlesOf(r, r.series);
@@ -302,16 +304,19 @@ private slots:
                                   movie("3", "C", {{"cast", "Tom Hanks / Y"}})};
         QTest::newRow("most counted") << toms << QStringLiteral("tom h") << QStringLiteral("Tom Hanks") << 2 << false;
         const QList<Channel> tie{movie("1", "A", {{"cast", "Tom Hardy"}}), movie("2", "B", {{"cast", "Tom Hanks"}})};
-        QTest::newRow("first counted wins a tie") << tie << QStringLiteral("tom h") << QStringLiteral("Tom Hardy") << 1 << false;
+        QTest::newRow("first counted wins a tie")
+            << tie << QStringLiteral("tom h") << QStringLiteral("Tom Hardy") << 1 << false;
         const QList<Channel> clint{movie("1", "A", {{"director", "Clint Eastwood"}}),
                                    movie("2", "B", {{"cast", "Clint Eastwood, Meryl Streep"}})};
-        QTest::newRow("first sighting decides the role") << clint << QStringLiteral("clint") << QStringLiteral("Clint Eastwood") << 2 << true;
+        QTest::newRow("first sighting decides the role")
+            << clint << QStringLiteral("clint") << QStringLiteral("Clint Eastwood") << 2 << true;
         QList<Channel> many;
         for (int i = 0; i < 200; ++i)
             many << movie(QString::number(i), "A", {{"cast", "Anna Adams"}});
         for (int i = 200; i < 500; ++i)
             many << movie(QString::number(i), "B", {{"cast", "Anna Lee"}});
-        QTest::newRow("stops after 400 hits") << many << QStringLiteral("anna") << QStringLiteral("Anna Adams") << 200 << false;
+        QTest::newRow("stops after 400 hits")
+            << many << QStringLiteral("anna") << QStringLiteral("Anna Adams") << 200 << false;
     }
 
     void findPerson()
@@ -337,7 +342,8 @@ private slots:
         const auto index = indexOf({movie(QStringLiteral("m"), QStringLiteral("The Matrix")),
                                     movie(QStringLiteral("n"), QStringLiteral("John Wick"))},
                                    people);
-        QCOMPARE(index->findPerson(QStringLiteral("keanu"), people), (PersonMatch{QStringLiteral("Keanu Reeves"), 2, false}));
+        QCOMPARE(index->findPerson(QStringLiteral("keanu"), people),
+                 (PersonMatch{QStringLiteral("Keanu Reeves"), 2, false}));
         QCOMPARE(index->findPerson(QStringLiteral("wachowski"), people),
                  (PersonMatch{QStringLiteral("Lana Wachowski"), 1, true}));
         // The stored map joins the indexed texts too.
@@ -353,7 +359,8 @@ private slots:
             {movie(QStringLiteral("a"), QStringLiteral("Old"), {{"cast", "Jane Doe, X"}, {"releaseDate", "1999"}}),
              movie(QStringLiteral("b"), QStringLiteral("Pitts"), {{"cast", "Jane Does"}}),
              item(QStringLiteral("l"), StreamType::Live, QStringLiteral("Jane Doe TV"), {{"cast", "Jane Doe"}}),
-             item(QStringLiteral("s"), StreamType::Series, QStringLiteral("New"), {{"director", "jane doe"}, {"releaseDate", "2020"}}),
+             item(QStringLiteral("s"), StreamType::Series, QStringLiteral("New"),
+                  {{"director", "jane doe"}, {"releaseDate", "2020"}}),
              movie(QStringLiteral("p"), QStringLiteral("Stored")),
              movie(QStringLiteral("x"), QStringLiteral("Across"), {{"cast", "Mary Jane"}, {"director", "Doe Brown"}})});
         QCOMPARE(namesOf(index->byPerson(QStringLiteral("Jane Doe"), {}, people)),
@@ -377,9 +384,11 @@ private slots:
         QFETCH(int, creditYear);
         QFETCH(QString, date);
         QFETCH(bool, found);
-        const auto index = indexOf({movie(QStringLiteral("m"), QStringLiteral("TR: Inception (HD)"), {{"releaseDate", date}}),
-                                    item(QStringLiteral("s"), StreamType::Series, QStringLiteral("Inception"))});
-        const QList<PersonCredit> credits{{false, QStringLiteral("Başlangıç"), QStringLiteral("Inception"), creditYear}};
+        const auto index =
+            indexOf({movie(QStringLiteral("m"), QStringLiteral("TR: Inception (HD)"), {{"releaseDate", date}}),
+                     item(QStringLiteral("s"), StreamType::Series, QStringLiteral("Inception"))});
+        const QList<PersonCredit> credits{
+            {false, QStringLiteral("Başlangıç"), QStringLiteral("Inception"), creditYear}};
         QCOMPARE(index->byPerson(QStringLiteral("Nobody Here"), credits, {}).size(), found ? 1 : 0);
     }
 

@@ -61,11 +61,10 @@ struct Fixture
 {
     Fixture()
         : locale(store.db())
-        , app(AppState::Dependencies{&store.db(), &locale,
-                                     [this](Playlist) -> QCoro::Task<QList<Channel>> { co_return source; }, {}, {}})
+        , app(AppState::Dependencies{
+              &store.db(), &locale, [this](Playlist) -> QCoro::Task<QList<Channel>> { co_return source; }, {}, {}})
         , photos(&store.db(), fetch.fn())
-    {
-    }
+    {}
 
     // Publishes a catalogue and waits for its index.
     void load(const QList<Channel> &channels)
@@ -132,7 +131,8 @@ private slots:
         QFETCH(QList<int>, lengths);
         QFETCH(bool, capped);
         QFETCH(QList<SearchRowsModel::Row>, rows);
-        QCOMPARE(SearchRowsModel::layout(lengths[0], lengths[1], lengths[2], capped ? 2 : -1, capped ? 2 : -1, 2), rows);
+        QCOMPARE(SearchRowsModel::layout(lengths[0], lengths[1], lengths[2], capped ? 2 : -1, capped ? 2 : -1, 2),
+                 rows);
     }
 
     void typingWaitsForAPause()
@@ -253,7 +253,8 @@ private slots:
         f.fetch.gate->open();
         QTRY_COMPARE_WITH_TIMEOUT(s.personPhoto(), u"https://img.test/brad.jpg"_s, 20000);
         QCOMPARE(f.store.db().knownPeople().size(), 1);
-        QCOMPARE(f.store.db().knownPeople().first(), (KnownPerson{u"Brad Pitt"_s, u"https://img.test/brad.jpg"_s, u"Oyuncu"_s}));
+        QCOMPARE(f.store.db().knownPeople().first(),
+                 (KnownPerson{u"Brad Pitt"_s, u"https://img.test/brad.jpg"_s, u"Oyuncu"_s}));
         SearchScreenState other;
         other.setDependencies(&f.app, &f.store.db(), &f.photos);
         QVERIFY(other.personShown());
@@ -274,10 +275,13 @@ private slots:
         // Before the answer: the catalogue's own texts.
         QCOMPARE(page->itemCount(), 2);
         QVERIFY(page->loading());
-        f.fetch.answer = PersonInfo{u"Keanu Reeves"_s, u"https://img.test/k.jpg"_s, u"Bio"_s, u"1964-09-02"_s,
-                                    u"Beyrut"_s,
-                                    {{false, u"Matrix"_s, u"The Matrix"_s, 1999},
-                                     {false, u"Matrix 2"_s, u"Matrix Reloaded"_s, 2003}}};
+        f.fetch.answer = PersonInfo{
+            u"Keanu Reeves"_s,
+            u"https://img.test/k.jpg"_s,
+            u"Bio"_s,
+            u"1964-09-02"_s,
+            u"Beyrut"_s,
+            {{false, u"Matrix"_s, u"The Matrix"_s, 1999}, {false, u"Matrix 2"_s, u"Matrix Reloaded"_s, 2003}}};
         page->load();
         f.fetch.gate->open();
         QTRY_VERIFY_WITH_TIMEOUT(!page->loading(), 20000);

@@ -3,9 +3,9 @@
 // the usual place (point HOME / XDG_DATA_HOME at a scratch folder). Live: a list of twelve
 // channels on the same stream, the fifth one playing. --vod: a movie; --episodes: three
 // episodes of a series; --resume saves that position for the first item first.
-#include "services/database_service.h"
-#include "player/process_setup.h"
 #include "player/player_service.h"
+#include "player/process_setup.h"
+#include "services/database_service.h"
 #include "services/store_keys.h"
 #include "utils/log.h"
 

@@ -1,7 +1,7 @@
 #include "screens/player/pip_player_state.h"
 
-#include "providers/app_provider.h"
 #include "player/player_service.h"
+#include "providers/app_provider.h"
 #include "utils/detached.h"
 #include "utils/log.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "models/channel.h"
-#include "providers/channel_list_model.h"
 #include "player/mpv_engine.h"
+#include "providers/channel_list_model.h"
 
 #include <QCoroTask>
 #include <QObject>

@@ -12,8 +12,7 @@ PersonPhotos::PersonPhotos(DatabaseService *store, Fetch fetch, QObject *parent)
     : QObject(parent)
     , m_store(store)
     , m_fetch(std::move(fetch))
-{
-}
+{}
 
 PersonPhotos &PersonPhotos::instance()
 {
@@ -54,7 +53,8 @@ QCoro::Task<void> PersonPhotos::ask(QString name, bool director)
         co_return;
     if (m_store) {
         co_await m_store->saveKnownPerson(info->name.isEmpty() ? name : info->name,
-                                          director ? QStringLiteral("Yönetmen") : QStringLiteral("Oyuncu"), info->photo);
+                                          director ? QStringLiteral("Yönetmen") : QStringLiteral("Oyuncu"),
+                                          info->photo);
     }
     if (!self || info->photo.isEmpty())
         co_return;

@@ -2,8 +2,7 @@
 
 SearchRowsModel::SearchRowsModel(QObject *parent)
     : QAbstractListModel(parent)
-{
-}
+{}
 
 QList<SearchRowsModel::Row> SearchRowsModel::layout(int live, int movies, int series, int liveCap, int posterCap,
                                                     int columns)
@@ -83,5 +82,6 @@ QVariant SearchRowsModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> SearchRowsModel::roleNames() const
 {
-    return {{KindRole, "kind"}, {SectionRole, "section"}, {FirstRole, "first"}, {SpanRole, "span"}, {TotalRole, "total"}};
+    return {
+        {KindRole, "kind"}, {SectionRole, "section"}, {FirstRole, "first"}, {SpanRole, "span"}, {TotalRole, "total"}};
 }

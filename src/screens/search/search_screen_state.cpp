@@ -95,9 +95,9 @@ QString SearchScreenState::query() const
 
 const QList<SearchScreenState::YearRange> &SearchScreenState::yearRanges()
 {
-    static const QList<YearRange> ranges{{std::nullopt, std::nullopt}, {2024, std::nullopt}, {2020, 2023},
-                                         {2010, 2019},                 {2000, 2009},         {1990, 1999},
-                                         {std::nullopt, 1989}};
+    static const QList<YearRange> ranges{
+        {std::nullopt, std::nullopt}, {2024, std::nullopt}, {2020, 2023}, {2010, 2019}, {2000, 2009}, {1990, 1999},
+        {std::nullopt, 1989}};
     return ranges;
 }
 
@@ -261,8 +261,8 @@ void SearchScreenState::applyResults()
 void SearchScreenState::applyRows()
 {
     const bool all = filters().type == SearchType::All;
-    m_rows->setRows(SearchRowsModel::layout(m_live->count(), m_movies->count(), m_series->count(),
-                                            all ? kLiveCap : -1, all ? kPosterCap : -1, m_columns));
+    m_rows->setRows(SearchRowsModel::layout(m_live->count(), m_movies->count(), m_series->count(), all ? kLiveCap : -1,
+                                            all ? kPosterCap : -1, m_columns));
 }
 
 void SearchScreenState::updatePerson()
