@@ -1,5 +1,6 @@
 // The player screen's state, track sheet and seek bar over a real player service (libmpv without
 // video or audio output) playing media served on 127.0.0.1.
+#include "l10n/i18n.h"
 #include "player/player_service.h"
 #include "player/process_setup.h"
 #include "providers/app_provider.h"
@@ -676,6 +677,11 @@ void TestPlayerScreenState::movieTracks()
     QCOMPARE(labels(tracks.subtitleRows()), (QStringList{u"Kapalı"_s, u"Türkçe"_s}));
     QCOMPARE(labels(tracks.speedChips()), (QStringList{u"0.75x"_s, u"Normal"_s, u"1.25x"_s, u"1.5x"_s, u"2.0x"_s}));
     QVERIFY(tracks.speedChips()[1].toMap().value(u"selected"_s).toBool());
+    // The rows are kept, not made on each read: a language change makes them again.
+    I18n::setLang(u"en"_s);
+    QCOMPARE(labels(tracks.subtitleRows()), (QStringList{u"Off"_s, u"Turkish"_s}));
+    I18n::setLang(u"tr"_s);
+    QCOMPARE(labels(tracks.subtitleRows()), (QStringList{u"Kapalı"_s, u"Türkçe"_s}));
 
     // English audio stores "en".
     tracks.chooseAudio(trackIdOf(tracks.audioRows(), u"İngilizce"_s));

@@ -255,5 +255,36 @@ Item {
                 compare(railLabel(6).text, e.title)
             }
         }
+
+        // Any visible text item under `item` that shows `text`.
+        function findText(item, text) {
+            if (!item || !item.visible)
+                return null
+            if (item.text === text && item instanceof Text)
+                return item
+            for (let i = 0; i < item.children.length; ++i) {
+                const found = findText(item.children[i], text)
+                if (found)
+                    return found
+            }
+            return null
+        }
+
+        // A language chosen in settings reaches the live TV screen opened afterwards, and a change
+        // made while it is open reaches it too.
+        function test_liveTvFollowsTheLanguage() {
+            const shell = createTemporaryObject(shellHost, root)
+            verify(shell)
+            shell.index = 6
+            tryVerify(() => shell.currentScreen instanceof SettingsScreen)
+            findChild(shell.currentScreen, "languageRow").chosen("en")
+            shell.index = 1
+            tryVerify(() => shell.currentScreen instanceof LiveTvScreen)
+            tryVerify(() => findText(shell.currentScreen, "Live TV") !== null, 3000, "the live TV title in English")
+            AppState.localeProvider.setLocale("de")
+            tryVerify(() => findText(shell.currentScreen, "Live-TV") !== null, 3000, "the open screen follows")
+            AppState.localeProvider.setLocale("tr")
+            tryVerify(() => findText(shell.currentScreen, "Canlı TV") !== null, 3000)
+        }
     }
 }
