@@ -225,8 +225,11 @@ void TestEpgGridKeys::arrowsMoveBetweenCells_data()
     // A row's last programme on the right: Right stays; Up from the first row stays too.
     QTest::newRow("edges hold") << 0 << 3 << QList<int>{Qt::Key_Right, Qt::Key_Up}
                                 << QStringList{u"epgCell_0_3"_s, u"epgCell_0_3"_s};
-    // Left of a row's first programme is its channel.
-    QTest::newRow("left to the channel") << 1 << 0 << QList<int>{Qt::Key_Left} << QStringList{u"epgChannel1"_s};
+    // Left of a row's first programme is its channel; Right from a channel is its programme on air.
+    QTest::newRow("left to the channel") << 1 << 0 << QList<int>{Qt::Key_Left, Qt::Key_Right}
+                                         << QStringList{u"epgChannel1"_s, u"epgCell_1_2"_s};
+    QTest::newRow("channel to on air") << 0 << 0 << QList<int>{Qt::Key_Left, Qt::Key_Down, Qt::Key_Right}
+                                       << QStringList{u"epgChannel0"_s, u"epgChannel1"_s, u"epgCell_1_2"_s};
 }
 
 void TestEpgGridKeys::arrowsMoveBetweenCells()

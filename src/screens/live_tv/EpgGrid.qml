@@ -163,6 +163,15 @@ FocusScope {
             borderRadius: 8
             focusScale: 1.0
             onTapped: gridState.activate(guide.channels, cell.index)
+            // Into the row at the programme on air now (else the nearest one).
+            Keys.onRightPressed: (event) => {
+                const row = grid.itemAtIndex(cell.index)
+                const target = row ? row.cellAt(gridState.nowX) : null
+                if (target)
+                    target.forceActiveFocus(Qt.TabFocusReason)
+                else
+                    event.accepted = false
+            }
 
             Rectangle {
                 anchors.fill: parent
@@ -304,7 +313,7 @@ FocusScope {
                     // A programme focused by other means holds its start, or the grid's left edge
                     // when it began earlier.
                     onActiveFocusChanged: if (activeFocus && !keepTime)
-                                              guide.focusX = Math.max(modelData.x, Math.min(grid.contentX, modelData.x + modelData.width - 1))
+                                              guide.focusX = Math.max(modelData.x, Math.min(guide.grid.contentX, modelData.x + modelData.width - 1))
                     // Along the row; left of its first programme is the row's channel, right of its
                     // last the focus stays (nothing of another row lies that way).
                     Keys.onLeftPressed: {
@@ -339,6 +348,9 @@ FocusScope {
                         Column {
                             anchors.fill: parent
                             anchors.margins: 8
+                            // A programme that began left of the view keeps its title in view.
+                            anchors.leftMargin: 8 + Math.max(0, Math.min(guide.grid.contentX - cellItem.x,
+                                                                         cellItem.width - 80))
                             anchors.rightMargin: cellItem.archive ? 26 : 8
                             Text {
                                 objectName: "epgCellTitle"
