@@ -431,6 +431,7 @@ QCoro::Task<void> EpgService::loadShortGuides()
     const Playlist playlist = *m_playlist;
     const QString path = m_storePath;
     const QString key = storeKey();
+    const quint64 importSerial = m_importSerial;
     QHash<QString, QList<EpgProgram>> got;
     try {
         got = co_await worker::run([=]() {
@@ -454,8 +455,11 @@ QCoro::Task<void> EpgService::loadShortGuides()
                     out.insert(guideId, list);
             }
             if (!out.isEmpty()) {
+                // Only channels still without a guide take these: one imported meanwhile wins.
                 EpgStore store(path);
-                store.replaceChannels(key, out);
+                const QSet<QString> written = store.fillChannels(key, out, Clock::nowMs() - kWindowBeforeMs);
+                for (auto it = out.begin(); it != out.end();)
+                    it = written.contains(it.key()) ? std::next(it) : out.erase(it);
             }
             return out;
         });
@@ -466,6 +470,9 @@ QCoro::Task<void> EpgService::loadShortGuides()
     m_shortRunning = false;
     if (generation != m_generation)
         co_return;
+    // A guide imported meanwhile has emptied the windows: they are read again from the store.
+    if (importSerial != m_importSerial)
+        got.clear();
     for (auto it = got.cbegin(); it != got.cend(); ++it)
         m_programs.insert(it.key(), it.value());
     if (!got.isEmpty())

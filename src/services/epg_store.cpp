@@ -184,8 +184,10 @@ void EpgStore::abortImport()
     m_stagingKey.clear();
 }
 
-void EpgStore::replaceChannels(const QString &playlistKey, const QHash<QString, QList<EpgProgram>> &programs)
+QSet<QString> EpgStore::fillChannels(const QString &playlistKey, const QHash<QString, QList<EpgProgram>> &programs,
+                                     qint64 sinceMs)
 {
+    QSet<QString> written;
     const QString table = tableName(playlistKey);
     if (!m_db.transaction())
         fail(QStringLiteral("cannot start a write"), m_db.lastError());
@@ -196,14 +198,25 @@ void EpgStore::replaceChannels(const QString &playlistKey, const QHash<QString, 
                      .arg(table));
             exec(QStringLiteral("CREATE INDEX %1_i0 ON %1 (guide_id, start)").arg(table));
         }
+        QSqlQuery held(m_db);
+        held.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE guide_id=? AND stop>? LIMIT 1").arg(table));
         QSqlQuery del(m_db);
         del.prepare(QStringLiteral("DELETE FROM %1 WHERE guide_id=?").arg(table));
         QSqlQuery ins(m_db);
         ins.prepare(QStringLiteral("INSERT INTO %1 VALUES (?,?,?,?,?,?)").arg(table));
         for (auto it = programs.cbegin(); it != programs.cend(); ++it) {
+            held.bindValue(0, it.key());
+            held.bindValue(1, sinceMs);
+            if (!held.exec())
+                fail(QStringLiteral("cannot read a channel"), held.lastError());
+            const bool hasProgrammes = held.next();
+            held.finish();
+            if (hasProgrammes)
+                continue;
             del.bindValue(0, it.key());
             if (!del.exec())
                 fail(QStringLiteral("cannot replace a channel"), del.lastError());
+            written.insert(it.key());
             for (const EpgProgram &p : it.value()) {
                 ins.bindValue(0, it.key());
                 ins.bindValue(1, p.start.toMSecsSinceEpoch());
@@ -221,6 +234,7 @@ void EpgStore::replaceChannels(const QString &playlistKey, const QHash<QString, 
         m_db.rollback();
         throw;
     }
+    return written;
 }
 
 QHash<QString, QList<EpgProgram>> EpgStore::window(const QString &playlistKey, const QStringList &guideIds,

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -42,9 +43,12 @@ public:
     void abortImport();
     [[nodiscard]] bool importing() const { return !m_staging.isEmpty(); }
 
-    // Replaces the programmes of single channels in the current guide (the short guide of
-    // channels the document left without any), in one transaction.
-    void replaceChannels(const QString &playlistKey, const QHash<QString, QList<EpgProgram>> &programs);
+    // Stores the programmes of single channels that hold none ending after `sinceMs` in the
+    // current guide (the short guide of channels the document left without any), in one
+    // transaction. A channel that has such programmes keeps them: a guide imported while the
+    // short guide was fetched wins. Returns the guide ids written.
+    QSet<QString> fillChannels(const QString &playlistKey, const QHash<QString, QList<EpgProgram>> &programs,
+                               qint64 sinceMs);
 
     // Programmes of the given guide ids that overlap [fromMs, toMs), each list by start time.
     [[nodiscard]] QHash<QString, QList<EpgProgram>> window(const QString &playlistKey, const QStringList &guideIds,

@@ -124,6 +124,10 @@ private slots:
     void guideCoversADayWithoutGaps();
     void liveLoopRunsOnWithoutTimestampJumps();
     void playsALiveChannelAndAMovie();
+    void timeshiftOpensAtTheAskedMinute();
+    void timeshiftRefusesBadRequests_data();
+    void timeshiftRefusesBadRequests();
+    void playsATimeshiftAsAProgrammeOfItsLength();
     void poolFailsOverWhenAServerStops();
     void faultSwitchesAnswerBadly_data();
     void faultSwitchesAnswerBadly();
@@ -136,6 +140,11 @@ private slots:
 private:
     QByteArray get(const QUrl &url, int *status = nullptr);
     QByteArray post(const QString &file, const QJsonObject &body, int *status = nullptr);
+    // A byte range of `url` ("Range: bytes=…"); the answer's status and Content-Range.
+    QByteArray getRange(const QString &url, const QByteArray &range, int *status, QByteArray *contentRange = nullptr);
+    // The first live channel with (or without) an archive, as an index into the catalogue.
+    qsizetype liveIndex(bool archive) const;
+    QString timeshiftUrl(int streamId, const QString &minutes, const QString &start) const;
     QString server(int index) const { return m_provider->serverOrigin(index); }
 
     QTemporaryDir m_cache;
@@ -203,6 +212,36 @@ QByteArray TstDemoProvider::post(const QString &file, const QJsonObject &body, i
     if (status)
         *status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     return reply->readAll();
+}
+
+QByteArray TstDemoProvider::getRange(const QString &url, const QByteArray &range, int *status, QByteArray *contentRange)
+{
+    QNetworkRequest request{QUrl(url)};
+    if (!range.isEmpty())
+        request.setRawHeader("Range", "bytes=" + range);
+    std::unique_ptr<QNetworkReply> reply(m_nam.get(request));
+    QSignalSpy done(reply.get(), &QNetworkReply::finished);
+    if (!done.wait(60000))
+        return {};
+    *status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (contentRange)
+        *contentRange = reply->rawHeader("Content-Range");
+    return reply->readAll();
+}
+
+qsizetype TstDemoProvider::liveIndex(bool archive) const
+{
+    const QList<demo::LiveChannel> &live = m_provider->catalogue().live;
+    for (qsizetype i = 0; i < live.size(); ++i) {
+        if (live.at(i).archive == archive)
+            return i;
+    }
+    return -1;
+}
+
+QString TstDemoProvider::timeshiftUrl(int streamId, const QString &minutes, const QString &start) const
+{
+    return server(0) + QStringLiteral("/timeshift/demo/demo/%1/%2/%3.ts").arg(minutes, start).arg(streamId);
 }
 
 void TstDemoProvider::logsInAndRefusesAWrongPassword()
@@ -456,6 +495,159 @@ void TstDemoProvider::playsALiveChannelAndAMovie()
     engine.seek(6s);
     QTRY_VERIFY_WITH_TIMEOUT(engine.position() >= 6s, kPlaybackTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(engine.position() >= 8s, kPlaybackTimeoutMs);
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.isEmpty() ? QString() : errors.first().first().toString()));
+    await(engine.dispose());
+}
+
+void TstDemoProvider::timeshiftOpensAtTheAskedMinute()
+{
+    const qsizetype index = liveIndex(true);
+    QVERIFY(index >= 0);
+    const int id = m_provider->catalogue().live.at(index).streamId;
+    demo::MediaCache &media = m_provider->media();
+    const QString key = demo::MediaCache::liveKey(int(index));
+    if (auto gate = media.request(key)) {
+        QSignalSpy opened(gate.get(), &test_support::FakeGate::opened);
+        QVERIFY(opened.wait(60000));
+    }
+    const QByteArray file = media.data(key);
+    const demo::TsLoop loop(file, demo::MediaCache::kLoopLength);
+    const QList<qsizetype> entries = loop.entryPoints();
+    QVERIFY2(entries.size() >= 4, qPrintable(QString::number(entries.size()))); // a key frame a second
+    const qint64 rate = loop.bytesPerSecond();
+
+    // Which of the loop's entry points an answer starts at: the file's bytes from there, as sent.
+    constexpr qsizetype kCompared = 188 * 40;
+    auto entryOf = [&](const QByteArray &body) {
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            if (entries.at(i) + kCompared <= file.size() && body.left(kCompared) == file.mid(entries.at(i), kCompared))
+                return i;
+        }
+        return qsizetype(-1);
+    };
+    auto total = [](const QByteArray &contentRange) {
+        return contentRange.mid(contentRange.indexOf('/') + 1).toLongLong();
+    };
+
+    int status = 0;
+    QByteArray range;
+    const QByteArray from2000 = getRange(timeshiftUrl(id, QStringLiteral("30"), QStringLiteral("2026-12-17:20-00")),
+                                         "0-262143", &status, &range);
+    QCOMPARE(status, 206);
+    QCOMPARE(from2000.size(), 262144);
+    const qint64 size30 = total(range);
+    const QByteArray from2003 = getRange(timeshiftUrl(id, QStringLiteral("30"), QStringLiteral("2026-12-17:20-03")),
+                                         "0-262143", &status, &range);
+    QCOMPARE(status, 206);
+    QCOMPARE(total(range), size30);
+    // The two programmes open at different places of the loop (different pictures), each at a
+    // key frame with its tables first, so a player shows a picture at once.
+    const qsizetype entry2000 = entryOf(from2000);
+    const qsizetype entry2003 = entryOf(from2003);
+    QVERIFY2(entry2000 >= 0 && entry2003 >= 0, qPrintable(QStringLiteral("%1 %2").arg(entry2000).arg(entry2003)));
+    QVERIFY(entry2000 != entry2003);
+    // The tables come first (the service table, the PAT, the PMT), then the key frame.
+    QList<int> pids;
+    for (qsizetype at = 0; at < 188 * 3; at += 188) {
+        QCOMPARE(quint8(from2000.at(at)), quint8(0x47));
+        pids.append(((quint8(from2000.at(at + 1)) & 0x1F) << 8) | quint8(from2000.at(at + 2)));
+    }
+    QVERIFY2(pids.contains(0), qPrintable(QStringLiteral("%1 %2 %3").arg(pids[0]).arg(pids[1]).arg(pids[2])));
+    // Asked again, the same minute gives the same programme.
+    QCOMPARE(getRange(timeshiftUrl(id, QStringLiteral("30"), QStringLiteral("2026-12-17:20-03")), "0-262143", &status),
+             from2003);
+    // timeshift.php names the same programme.
+    QCOMPARE(getRange(server(0) + QStringLiteral("/streaming/timeshift.php?username=demo&password=demo&stream=%1"
+                                                 "&start=2026-12-17:20-03&duration=30")
+                                      .arg(id),
+                      "0-262143", &status),
+             from2003);
+
+    // The programme's length is announced by its size: 30 minutes at the loop's rate, 60 twice that.
+    QVERIFY2(qAbs(size30 - 30 * 60 * rate) < 188, qPrintable(QStringLiteral("%1 %2").arg(size30).arg(rate)));
+    getRange(timeshiftUrl(id, QStringLiteral("60"), QStringLiteral("2026-12-17:20-03")), "0-187", &status, &range);
+    QCOMPARE(status, 206);
+    QVERIFY(qAbs(total(range) - 2 * size30) < 2 * 188);
+
+    // … and its timestamps: the last packets are 30 minutes after the first ones.
+    const qint64 tail = size30 - 188 * 3000;
+    const QByteArray end = getRange(timeshiftUrl(id, QStringLiteral("30"), QStringLiteral("2026-12-17:20-03")),
+                                    QByteArray::number(tail) + '-', &status, &range);
+    QCOMPARE(status, 206);
+    QCOMPARE(range, "bytes " + QByteArray::number(tail) + '-' + QByteArray::number(size30 - 1) + '/' +
+                        QByteArray::number(size30));
+    QCOMPARE(end.size(), size30 - tail);
+    const TsScan head = scan(from2003);
+    const TsScan last = scan(end);
+    QCOMPARE(last.pts.size(), 2);
+    for (auto it = last.pts.cbegin(); it != last.pts.cend(); ++it) {
+        QVERIFY(!head.pts.value(it.key()).isEmpty());
+        const qint64 span = it.value().last() - head.pts.value(it.key()).first();
+        // Within one loop of 30 minutes: bytes are spread unevenly over a loop (key frames are larger).
+        QVERIFY2(qAbs(span - 30LL * 60 * 90000) < 90LL * demo::MediaCache::kLoopLength.count(),
+                 qPrintable(QStringLiteral("pid %1: %2 s").arg(it.key()).arg(double(span) / 90000)));
+    }
+    // A range that starts inside a packet is the same bytes as the whole packets around it.
+    QCOMPARE(getRange(timeshiftUrl(id, QStringLiteral("30"), QStringLiteral("2026-12-17:20-03")),
+                      QByteArray::number(tail + 100) + '-' + QByteArray::number(tail + 999), &status),
+             end.mid(100, 900));
+    QCOMPARE(status, 206);
+}
+
+void TstDemoProvider::timeshiftRefusesBadRequests_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("range");
+    QTest::addColumn<int>("status");
+    const qsizetype archived = liveIndex(true);
+    const qsizetype plain = liveIndex(false);
+    QVERIFY(archived >= 0 && plain >= 0);
+    const QString a = QString::number(m_provider->catalogue().live.at(archived).streamId);
+    const QString p = QString::number(m_provider->catalogue().live.at(plain).streamId);
+    QTest::newRow("no archive") << QStringLiteral("/timeshift/demo/demo/30/2026-12-17:20-00/%1.ts").arg(p)
+                                << QByteArray("0-187") << 404;
+    QTest::newRow("wrong password") << QStringLiteral("/timeshift/demo/nope/30/2026-12-17:20-00/%1.ts").arg(a)
+                                    << QByteArray("0-187") << 403;
+    QTest::newRow("bad start") << QStringLiteral("/timeshift/demo/demo/30/2026-13-45:20-00/%1.ts").arg(a)
+                               << QByteArray("0-187") << 400;
+    QTest::newRow("no minutes") << QStringLiteral("/timeshift/demo/demo/0/2026-12-17:20-00/%1.ts").arg(a)
+                                << QByteArray("0-187") << 400;
+    QTest::newRow("over a day") << QStringLiteral("/timeshift/demo/demo/1441/2026-12-17:20-00/%1.ts").arg(a)
+                                << QByteArray("0-187") << 400;
+    QTest::newRow("unknown channel") << QStringLiteral("/timeshift/demo/demo/30/2026-12-17:20-00/999999.ts")
+                                     << QByteArray("0-187") << 404;
+    QTest::newRow("beyond the end") << QStringLiteral("/timeshift/demo/demo/1/2026-12-17:20-00/%1.ts").arg(a)
+                                    << QByteArray("900000000-") << 416;
+}
+
+void TstDemoProvider::timeshiftRefusesBadRequests()
+{
+    QFETCH(QString, path);
+    QFETCH(QByteArray, range);
+    QFETCH(int, status);
+    int got = 0;
+    getRange(server(0) + path, range, &got);
+    QCOMPARE(got, status);
+}
+
+void TstDemoProvider::playsATimeshiftAsAProgrammeOfItsLength()
+{
+    const qsizetype index = liveIndex(true);
+    QVERIFY(index >= 0);
+    MpvEngine engine(headless());
+    QSignalSpy errors(&engine, &MpvEngine::errorOccurred);
+    engine.open(timeshiftUrl(m_provider->catalogue().live.at(index).streamId, QStringLiteral("45"),
+                             QStringLiteral("2026-12-17:19-15")));
+    QTRY_VERIFY_WITH_TIMEOUT(engine.videoWidth() > 0, kPlaybackTimeoutMs);
+    // A programme of 45 minutes that starts at its beginning.
+    QTRY_VERIFY_WITH_TIMEOUT(engine.duration() > 44min, kPlaybackTimeoutMs);
+    QVERIFY2(engine.duration() < 46min, qPrintable(QString::number(engine.duration().count())));
+    QVERIFY2(engine.position() < 10s, qPrintable(QString::number(engine.position().count())));
+    // It is seekable: a jump into the middle continues from there.
+    engine.seek(20min);
+    QTRY_VERIFY_WITH_TIMEOUT(engine.position() >= 20min, kPlaybackTimeoutMs);
+    const auto after = engine.position();
+    QTRY_VERIFY_WITH_TIMEOUT(engine.position() > after + 2s, kPlaybackTimeoutMs);
     QVERIFY2(errors.isEmpty(), qPrintable(errors.isEmpty() ? QString() : errors.first().first().toString()));
     await(engine.dispose());
 }

@@ -131,6 +131,61 @@ private slots:
         }
     }
 
+    // The short guide of a channel is asked for while the guide document is still on its way and
+    // answers after the document has landed: the document's programmes stay, in memory and stored.
+    void lateShortGuideLeavesAnImportedChannelAlone()
+    {
+        FakeHttpServer server;
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        server.on(u"/xmltv.php"_s, FakeResponse::text(guide(u"one.tr"_s, u"Haberler"_s, now), "application/xml")
+                                       .after(std::chrono::milliseconds(800)));
+        server.on(u"/player_api.php"_s, [now](const FakeRequest &r) {
+            if (r.queryValue(u"action"_s) == u"get_short_epg"_s) {
+                const QByteArray title = QByteArray("Kısa rehber").toBase64();
+                return FakeResponse::json(R"({"epg_listings":[{"title":")" + title + R"(","start_timestamp":")" +
+                                          QByteArray::number(now / 1000 - 600) + R"(","stop_timestamp":")" +
+                                          QByteArray::number(now / 1000 + 600) + R"("}]})")
+                    .after(std::chrono::milliseconds(2500));
+            }
+            return FakeResponse::json(R"({"user_info":{"auth":1},"server_info":{}})");
+        });
+        QTemporaryDir dir;
+        Playlist p;
+        p.id = u"x2"_s;
+        p.type = PlaylistType::xtream;
+        p.xtreamHost = server.origin();
+        p.xtreamUsername = u"u"_s;
+        p.xtreamPassword = u"p"_s;
+        const ChannelList channels = list({live(u"c1"_s, u"Bir"_s, u"one.tr"_s, 1)});
+        {
+            EpgService epg;
+            epg.setStorePath(dir.filePath(u"epg.sqlite"_s));
+            epg.setSource(p, channels);
+            epg.want({u"one.tr"_s});
+            QTRY_COMPARE_WITH_TIMEOUT(titleOf(epg, u"one.tr"_s), u"Haberler"_s, 20000);
+            // The short guide was asked for before the document landed; its answer comes later.
+            const auto shortAsked = [&server] {
+                return std::count_if(server.requests().cbegin(), server.requests().cend(), [](const FakeRequest &r) {
+                    return r.queryValue(u"action"_s) == u"get_short_epg"_s;
+                });
+            };
+            QCOMPARE(shortAsked(), 1);
+            QTest::qWait(3000);
+            QCOMPARE(titleOf(epg, u"one.tr"_s), u"Haberler"_s);
+            QCOMPARE(epg.programsOf(u"one.tr"_s).size(), 2);
+            QTRY_VERIFY_WITH_TIMEOUT(!epg.loading(), 20000);
+        }
+        {
+            EpgService epg;
+            epg.setStorePath(dir.filePath(u"epg.sqlite"_s));
+            epg.setSource(p, channels);
+            epg.want({u"one.tr"_s});
+            QTRY_COMPARE_WITH_TIMEOUT(titleOf(epg, u"one.tr"_s), u"Haberler"_s, 20000);
+            QCOMPARE(epg.programsOf(u"one.tr"_s).size(), 2);
+        }
+        QCOMPARE(server.requestCount(u"/xmltv.php"_s), 1);
+    }
+
     void m3uHeaderGuidesByName()
     {
         FakeHttpServer server;

@@ -44,6 +44,8 @@ QByteArray gzipped(const QByteArray &data)
 
 constexpr std::chrono::milliseconds kLiveHeadStart{2000};
 constexpr qint64 kStallAfterStreamBytes = 32LL * 1024;
+constexpr int kMaxArchiveMinutes = 24 * 60; // one programme of a timeshift request, at most
+constexpr qint64 kArchivePiece = 256LL * 1024;
 constexpr int kLargeGuideChannels = 500; // the guide of the large catalogue covers the first ones
 const QString kLargeHost = QStringLiteral("http://line.provider-tv.example:8080");
 const QString kLargeUser = QStringLiteral("u8Kx2pQa");
@@ -357,7 +359,12 @@ FakeResponse DemoProvider::serve(int server, const FakeRequest &request)
                               parts.at(0) == QLatin1String("series")))
         return stream(server, parts.at(0), parts.mid(1), request);
     if (parts.size() == 6 && parts.at(0) == QLatin1String("timeshift"))
-        return stream(server, QStringLiteral("live"), {parts.at(1), parts.at(2), parts.at(5)}, request);
+        return timeshift(parts.at(1), parts.at(2), parts.at(3), parts.at(4), parts.at(5), request);
+    if (path == QLatin1String("/streaming/timeshift.php")) {
+        return timeshift(user, pass, request.queryValue(QStringLiteral("duration")),
+                         request.queryValue(QStringLiteral("start")), request.queryValue(QStringLiteral("stream")),
+                         request);
+    }
     if (parts.size() == 3) // the short live form: /user/pass/id
         return stream(server, QStringLiteral("live"), parts, request);
     return FakeResponse::withStatus(404, "not found");
@@ -479,6 +486,103 @@ FakeResponse DemoProvider::liveResponse(int loop)
                 return piece;
             },
             std::chrono::milliseconds(100), "video/mp2t");
+    };
+    if (auto gate = m_media->request(key))
+        r.until(gate);
+    return r;
+}
+
+// A catch-up request: `minutes` of a channel's past from `start` ("YYYY-MM-DD:HH-MM", the server's
+// wall clock). There is no recorded past, so the programme is made from the channel's loop: it
+// opens at one of the loop's key frames chosen by the asked minute (a programme at another minute
+// opens on another picture, as the loop's clock shows), and it is a file of the programme's
+// length: its size is what `minutes` take at the loop's rate, and byte ranges are answered.
+FakeResponse DemoProvider::timeshift(const QString &username, const QString &password, const QString &minutes,
+                                     const QString &start, const QString &file, const FakeRequest &request)
+{
+    if (!authorised(username, password))
+        return FakeResponse::withStatus(403, "");
+    bool ok = false;
+    const int id = file.section(QLatin1Char('.'), 0, 0).toInt(&ok);
+    if (!ok || id <= 0)
+        return FakeResponse::withStatus(404, "not found");
+    const int length = minutes.toInt(&ok);
+    if (!ok || length <= 0 || length > kMaxArchiveMinutes)
+        return FakeResponse::withStatus(400, "bad duration");
+    const QDateTime at = QDateTime::fromString(start, QStringLiteral("yyyy-MM-dd:HH-mm"));
+    if (!at.isValid())
+        return FakeResponse::withStatus(400, "bad start");
+    int loop = -1;
+    if (m_options.large) {
+        loop = id % qMax(1, m_media->liveCount());
+    } else {
+        for (int i = 0; i < m_small.live.size(); ++i) {
+            if (m_small.live.at(i).streamId == id && m_small.live.at(i).archive)
+                loop = i;
+        }
+    }
+    if (loop < 0)
+        return FakeResponse::withStatus(404, "no archive");
+    const QTime wall = at.time();
+    return archiveResponse(loop, wall.hour() * 60 + wall.minute(), length, request.header("range"));
+}
+
+FakeResponse DemoProvider::archiveResponse(int loop, int startMinute, int minutes, const QByteArray &range)
+{
+    const QString key = MediaCache::liveKey(loop);
+    FakeResponse r;
+    r.deferred = [this, key, startMinute, minutes, range]() -> FakeResponse {
+        struct Feed
+        {
+            TsLoop loop;
+            qint64 skip = 0; // bytes of the first packet before the asked range
+            qint64 left = 0;
+        };
+        auto feed = std::make_shared<Feed>(Feed{TsLoop(m_media->data(key), MediaCache::kLoopLength), 0, 0});
+        if (!feed->loop.isValid())
+            return FakeResponse::withStatus(503, "stream unavailable");
+        const QList<qsizetype> entries = feed->loop.entryPoints();
+        const qsizetype entry = entries.at(startMinute % entries.size());
+        const qint64 size =
+            qint64(minutes) * 60 * feed->loop.bytesPerSecond() / TsLoop::kPacketSize * TsLoop::kPacketSize;
+        static const QRegularExpression bytes(QStringLiteral("^bytes=(\\d+)-(\\d*)$"));
+        const auto match = bytes.match(QString::fromLatin1(range.trimmed()));
+        qint64 first = 0;
+        qint64 last = size - 1;
+        if (match.hasMatch()) {
+            first = match.captured(1).toLongLong();
+            if (!match.captured(2).isEmpty())
+                last = qMin(last, match.captured(2).toLongLong());
+            if (first >= size || first > last) {
+                return FakeResponse::withStatus(416, "")
+                    .header("Content-Range", "bytes */" + QByteArray::number(size))
+                    .header("Accept-Ranges", "bytes");
+            }
+        }
+        feed->loop.seek(entry + first);
+        feed->skip = first % TsLoop::kPacketSize;
+        feed->left = last - first + 1;
+        FakeResponse answer = FakeResponse::streamed(
+            [feed]() -> std::optional<QByteArray> {
+                if (feed->left <= 0)
+                    return std::nullopt;
+                QByteArray piece =
+                    feed->loop.next((qMin(kArchivePiece, feed->left + feed->skip) + TsLoop::kPacketSize - 1) /
+                                    TsLoop::kPacketSize * TsLoop::kPacketSize);
+                piece.remove(0, feed->skip);
+                feed->skip = 0;
+                piece.truncate(qsizetype(qMin<qint64>(piece.size(), feed->left)));
+                feed->left -= piece.size();
+                return piece;
+            },
+            std::chrono::milliseconds(5), "video/mp2t");
+        answer.header("Accept-Ranges", "bytes").header("Content-Length", QByteArray::number(last - first + 1));
+        if (match.hasMatch()) {
+            answer.status = 206;
+            answer.header("Content-Range", "bytes " + QByteArray::number(first) + '-' + QByteArray::number(last) + '/' +
+                                               QByteArray::number(size));
+        }
+        return answer;
     };
     if (auto gate = m_media->request(key))
         r.until(gate);

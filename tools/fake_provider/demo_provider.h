@@ -93,6 +93,10 @@ private:
     test_support::FakeResponse control(const test_support::FakeRequest &request);
     test_support::FakeResponse withFault(test_support::FakeResponse response, Fault fault) const;
     test_support::FakeResponse liveResponse(int loop);
+    test_support::FakeResponse timeshift(const QString &username, const QString &password, const QString &minutes,
+                                         const QString &start, const QString &file,
+                                         const test_support::FakeRequest &request);
+    test_support::FakeResponse archiveResponse(int loop, int startMinute, int minutes, const QByteArray &range);
     test_support::FakeResponse fileResponse(const QString &key, const QByteArray &range);
     [[nodiscard]] bool authorised(const QString &username, const QString &password) const;
     [[nodiscard]] QJsonObject state() const;

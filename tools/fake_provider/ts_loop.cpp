@@ -38,6 +38,53 @@ qint64 TsLoop::bytesPerSecond() const
     return m_valid ? m_file.size() * 1000 / m_loopLength.count() : 0;
 }
 
+QList<qsizetype> TsLoop::entryPoints() const
+{
+    QList<qsizetype> out;
+    if (!m_valid)
+        return out;
+    const auto *data = reinterpret_cast<const uchar *>(m_file.constData());
+    // A table packet starts a section (pointer field) where a PES packet starts with 00 00 01.
+    auto isTable = [data](qsizetype at) {
+        const uchar *p = data + at;
+        const int adaptation = (p[3] >> 4) & 0x03;
+        if (!(p[1] & 0x40) || adaptation != 0x01)
+            return false;
+        return p[4] != 0 || p[5] != 0 || p[6] != 1;
+    };
+    for (qsizetype at = 0; at < m_file.size(); at += kPacketSize) {
+        const uchar *p = data + at;
+        const int adaptation = (p[3] >> 4) & 0x03;
+        const bool randomAccess = (p[1] & 0x40) && adaptation == 0x03 && p[4] > 0 && (p[5] & 0x40);
+        const int payload = 5 + p[4];
+        if (!randomAccess || payload + 4 > kPacketSize)
+            continue;
+        // Audio frames are marked as random access too; only a video PES (stream id 0xE0-0xEF) counts.
+        const uchar *pes = p + payload;
+        if (pes[0] != 0 || pes[1] != 0 || pes[2] != 1 || (pes[3] & 0xF0) != 0xE0)
+            continue;
+        qsizetype start = at;
+        while (start >= kPacketSize && isTable(start - kPacketSize))
+            start -= kPacketSize;
+        if (out.isEmpty() && start != 0)
+            out.append(0);
+        out.append(start);
+    }
+    if (out.isEmpty())
+        out.append(0);
+    return out;
+}
+
+void TsLoop::seek(qint64 position)
+{
+    if (!m_valid)
+        return;
+    const qint64 packet = qMax<qint64>(0, position) / kPacketSize * kPacketSize;
+    m_loops = packet / m_file.size();
+    m_offset = qsizetype(packet % m_file.size());
+    m_continuity.clear();
+}
+
 QByteArray TsLoop::next(qint64 maxBytes)
 {
     QByteArray out;

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 
 #include <chrono>
 
@@ -26,6 +27,12 @@ public:
     QByteArray next(qint64 maxBytes);
     // Bytes per second at which the stream plays in real time.
     [[nodiscard]] qint64 bytesPerSecond() const;
+    // Where a player can start inside the file: the offset of each video key frame, moved back
+    // over the tables (PAT, PMT) sent right before it. In file order; the first is 0.
+    [[nodiscard]] QList<qsizetype> entryPoints() const;
+    // Continues from `position` bytes into the endless stream (rounded down to a whole packet),
+    // as if everything before had been sent; continuity counters start again from the file's.
+    void seek(qint64 position);
 
 private:
     void rewrite(char *packet);

@@ -16,6 +16,30 @@ FocusScope {
 
     EpgGridState { id: gridState }
 
+    // The time the arrow keys hold while they move between channels (a canvas position): set by
+    // focusing a programme or moving along a row, kept by Up and Down, so passing a long
+    // programme does not drift the column.
+    property real focusX: -1
+
+    // Up/Down from a programme of row `from`: the programme of the next row at the held time.
+    // False at the first or last row or on a row without programmes (the arrow then moves on
+    // spatially, to the footer or the channel column).
+    function moveVertically(from, step) {
+        const target = from + step
+        if (target < 0 || target >= grid.count)
+            return false
+        let next = grid.itemAtIndex(target)
+        if (!next) {
+            grid.positionViewAtIndex(target, ListView.Contain)
+            next = grid.itemAtIndex(target)
+        }
+        const cell = next ? next.cellAt(guide.focusX) : null
+        if (!cell)
+            return false
+        cell.moveFocusKeepingTime()
+        return true
+    }
+
     function scrollToNow() {
         scrollAnimation.to = Math.min(gridState.scrollToNowTarget(), Math.max(0, grid.contentWidth - grid.width))
         scrollAnimation.restart()
@@ -139,6 +163,15 @@ FocusScope {
             borderRadius: 8
             focusScale: 1.0
             onTapped: gridState.activate(guide.channels, cell.index)
+            // Into the row at the programme on air now (else the nearest one).
+            Keys.onRightPressed: (event) => {
+                const row = grid.itemAtIndex(cell.index)
+                const target = row ? row.cellAt(gridState.nowX) : null
+                if (target)
+                    target.forceActiveFocus(Qt.TabFocusReason)
+                else
+                    event.accepted = false
+            }
 
             Rectangle {
                 anchors.fill: parent
@@ -243,13 +276,58 @@ FocusScope {
                 return gridState.programmes(row.epgChannelId !== "" ? row.epgChannelId : row.channelId)
             }
 
+            // The programme at canvas position x, else the nearest one; null on an empty row.
+            function cellAt(x) {
+                let best = null
+                let bestDistance = Infinity
+                for (let i = 0; i < cells.count; ++i) {
+                    const c = cells.itemAt(i)
+                    if (!c)
+                        continue
+                    const from = c.modelData.x
+                    const to = from + c.modelData.width
+                    const distance = x < from ? from - x : (x >= to ? x - to + 1 : 0)
+                    if (distance < bestDistance) {
+                        best = c
+                        bestDistance = distance
+                    }
+                }
+                return best
+            }
+
             Repeater {
+                id: cells
                 model: row.programmes
                 TvFocusable {
                     id: cellItem
                     required property var modelData
                     required property int index
                     readonly property bool archive: modelData.past && row.hasCatchup
+                    property bool keepTime: false
+
+                    function moveFocusKeepingTime() {
+                        keepTime = true
+                        forceActiveFocus(Qt.TabFocusReason)
+                        keepTime = false
+                    }
+                    // A programme focused by other means holds its start, or the grid's left edge
+                    // when it began earlier.
+                    onActiveFocusChanged: if (activeFocus && !keepTime)
+                                              guide.focusX = Math.max(modelData.x, Math.min(guide.grid.contentX, modelData.x + modelData.width - 1))
+                    // Along the row; left of its first programme is the row's channel, right of its
+                    // last the focus stays (nothing of another row lies that way).
+                    Keys.onLeftPressed: {
+                        const previous = cells.itemAt(index - 1) || column.itemAtIndex(row.index)
+                        if (previous)
+                            previous.forceActiveFocus(Qt.TabFocusReason)
+                    }
+                    Keys.onRightPressed: {
+                        const next = cells.itemAt(index + 1)
+                        if (next)
+                            next.forceActiveFocus(Qt.TabFocusReason)
+                    }
+                    Keys.onUpPressed: (event) => { event.accepted = guide.moveVertically(row.index, -1) }
+                    Keys.onDownPressed: (event) => { event.accepted = guide.moveVertically(row.index, 1) }
                     objectName: "epgCell_" + row.index + "_" + index
                     x: modelData.x + 1
                     y: 6
@@ -270,6 +348,9 @@ FocusScope {
                         Column {
                             anchors.fill: parent
                             anchors.margins: 8
+                            // A programme that began left of the view keeps its title in view.
+                            anchors.leftMargin: 8 + Math.max(0, Math.min(guide.grid.contentX - cellItem.x,
+                                                                         cellItem.width - 80))
                             anchors.rightMargin: cellItem.archive ? 26 : 8
                             Text {
                                 objectName: "epgCellTitle"
