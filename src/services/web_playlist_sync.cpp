@@ -162,6 +162,16 @@ QCoro::Task<std::optional<Playlist>> WebPlaylistSync::toPlaylist(QString id, QJs
     PanelService *panel = m_deps.panel;
     const QDateTime created = existing ? existing->createdAt : now();
     const QString name = textOf(entry, QStringLiteral("name"));
+    // Every web playlist arrives active; the merge decides which one stays so.
+    const auto make = [&id, &name, &created](PlaylistType type) {
+        Playlist p;
+        p.id = id;
+        p.name = name;
+        p.type = type;
+        p.createdAt = created;
+        p.isActive = true;
+        return p;
+    };
     QString host = textOf(entry, QStringLiteral("host"));
     QString username = textOf(entry, QStringLiteral("username"));
     QString password = textOf(entry, QStringLiteral("password"));
@@ -178,13 +188,8 @@ QCoro::Task<std::optional<Playlist>> WebPlaylistSync::toPlaylist(QString id, QJs
             username = query.queryItemValue(QStringLiteral("username"), QUrl::FullyDecoded);
             password = query.queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded);
         } else {
-            Playlist p;
-            p.id = id;
-            p.name = name;
-            p.type = PlaylistType::m3u;
+            Playlist p = make(PlaylistType::m3u);
             p.m3uUrl = link;
-            p.createdAt = created;
-            p.isActive = true;
             co_return p;
         }
     }
@@ -217,14 +222,9 @@ QCoro::Task<std::optional<Playlist>> WebPlaylistSync::toPlaylist(QString id, QJs
         co_await panel->unbindPlaylist(id);
     }
 
-    Playlist p;
-    p.id = id;
-    p.name = name;
-    p.type = PlaylistType::xtream;
+    Playlist p = make(PlaylistType::xtream);
     p.xtreamHost = host;
     p.xtreamUsername = username;
     p.xtreamPassword = password;
-    p.createdAt = created;
-    p.isActive = true;
     co_return p;
 }
