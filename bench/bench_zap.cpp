@@ -20,6 +20,10 @@
 // before PlayerService::playChannel (the service's own work counts), the reference's when the
 // command is written to the socket. Our events are read by a second mpv client handle on its own
 // thread, the reference's by a blocking reader: neither waits for an event loop.
+//
+// Reading the numbers: the demo provider sends each new viewer a 2 s head start, then real time
+// in 100 ms steps, so the moving picture comes about (buffer - 2 s + 0.5 s) after the change
+// for any player; what a player adds shows as the difference to the reference.
 #include "player/mpv_engine.h"
 #include "player/player_service.h"
 #include "player/process_setup.h"
