@@ -189,6 +189,15 @@ void PlayerService::applyCacheMode(MpvEngine &engine, bool live)
     engine.setMpvProperty(QStringLiteral("cache-pause-wait"),
                           live ? QString::number(liveBufferSecs()) : QStringLiteral("1"));
     engine.setMpvProperty(QStringLiteral("network-timeout"), live ? QStringLiteral("12") : QStringLiteral("35"));
+    // ffmpeg studies a new stream until every stream in it has shown its codec, for up to 7 s of
+    // stream time by default. A live feed often lists a stream that sends nothing for a while
+    // (teletext, subtitles, a silent second audio track), and the first picture would wait for
+    // that limit with the data arriving in real time. A second finds the codecs of a live feed;
+    // the decoders learn the rest from the stream. On-demand files keep ffmpeg's limit. (The byte
+    // limit stays as it is: a set "demuxer-lavf-probesize" of any size delayed the first picture
+    // of reused engines by ~130 ms on the demo channels.)
+    engine.setMpvProperty(QStringLiteral("demuxer-lavf-analyzeduration"),
+                          live ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 void PlayerService::applyProxy()
@@ -250,8 +259,8 @@ QCoro::Task<void> PlayerService::playChannel(Channel channel)
     setRetryCount(0);
     m_positionTimer.stop();
     applyCacheMode(*m_mainPlayer, true);
+    // open() unpauses the engine itself.
     open(*m_mainPlayer, channel.streamUrl);
-    m_mainPlayer->play();
 
     DatabaseService &db = store();
     co_await std::move(saved);

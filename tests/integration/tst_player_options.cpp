@@ -111,12 +111,15 @@ private slots:
         QTest::addColumn<QString>("pauseInitial");
         QTest::addColumn<QString>("pauseWait");
         QTest::addColumn<QString>("timeout");
-        QTest::newRow("live, default") << 0 << true << 6 << u"yes"_s << u"6.000000"_s << u"12.000000"_s;
-        QTest::newRow("live, fast 2") << 2 << true << 2 << u"yes"_s << u"2.000000"_s << u"12.000000"_s;
-        QTest::newRow("live, 12") << 12 << true << 12 << u"yes"_s << u"12.000000"_s << u"12.000000"_s;
-        QTest::newRow("live, 20") << 20 << true << 20 << u"yes"_s << u"20.000000"_s << u"12.000000"_s;
-        QTest::newRow("live, 15 is not offered") << 15 << true << 6 << u"yes"_s << u"6.000000"_s << u"12.000000"_s;
-        QTest::newRow("on demand") << 20 << false << 20 << u"no"_s << u"1.000000"_s << u"35.000000"_s;
+        QTest::addColumn<QString>("analyze"); // seconds ffmpeg studies a new stream; 0: its own limit
+        const QString liveAnalyze = u"1.000000"_s;
+        QTest::newRow("live, default") << 0 << true << 6 << u"yes"_s << u"6.000000"_s << u"12.000000"_s << liveAnalyze;
+        QTest::newRow("live, fast 2") << 2 << true << 2 << u"yes"_s << u"2.000000"_s << u"12.000000"_s << liveAnalyze;
+        QTest::newRow("live, 12") << 12 << true << 12 << u"yes"_s << u"12.000000"_s << u"12.000000"_s << liveAnalyze;
+        QTest::newRow("live, 20") << 20 << true << 20 << u"yes"_s << u"20.000000"_s << u"12.000000"_s << liveAnalyze;
+        QTest::newRow("live, 15 is not offered")
+            << 15 << true << 6 << u"yes"_s << u"6.000000"_s << u"12.000000"_s << liveAnalyze;
+        QTest::newRow("on demand") << 20 << false << 20 << u"no"_s << u"1.000000"_s << u"35.000000"_s << u"0.000000"_s;
     }
 
     void cacheModes()
@@ -127,6 +130,7 @@ private slots:
         QFETCH(QString, pauseInitial);
         QFETCH(QString, pauseWait);
         QFETCH(QString, timeout);
+        QFETCH(QString, analyze);
         PlayerHarness h;
         if (stored)
             await(h.db().setSetting(Settings::liveBuffer, stored));
@@ -140,7 +144,20 @@ private slots:
         QCOMPARE(mpvValue(main, "cache-pause-initial"), pauseInitial);
         QCOMPARE(mpvValue(main, "cache-pause-wait"), pauseWait);
         QCOMPARE(mpvValue(main, "network-timeout"), timeout);
+        QCOMPARE(mpvValue(main, "demuxer-lavf-analyzeduration"), analyze);
         QCOMPARE(player.currentIsVod(), !live);
+    }
+
+    void aMovieAfterAChannelGetsTheFileLimitBack()
+    {
+        PlayerHarness h;
+        PlayerService &player = h.make();
+        MpvEngine *main = player.mainPlayer();
+        await(player.playChannel(channel(QStringLiteral("c"), kDeadLive)));
+        QCOMPARE(mpvValue(main, "demuxer-lavf-analyzeduration"), QStringLiteral("1.000000"));
+        await(player.playVod(channel(QStringLiteral("m"), kDeadMovie, StreamType::Movie)));
+        QCOMPARE(mpvValue(main, "cache-pause-initial"), QStringLiteral("no"));
+        QCOMPARE(mpvValue(main, "demuxer-lavf-analyzeduration"), QStringLiteral("0.000000"));
     }
 
     void preferencesAreStoredUnchanged()
