@@ -3,6 +3,7 @@
 #include "services/panel_api.h"
 #include "services/panel_service.h"
 #include "utils/json_text.h"
+#include "utils/json_writer.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -134,16 +135,24 @@ QCoro::Task<std::optional<QString>> PanelSupport::sendFeedback(QString email, QS
                                                                QString name, QString phone)
 {
     const Identity who = m_identity ? m_identity() : Identity{};
-    const QJsonObject body{{u"name"_s, name},
-                           {u"username"_s, QString()},
-                           {u"phone"_s, phone},
-                           {u"email"_s, email},
-                           {u"message"_s, message},
-                           {u"device_id"_s, who.deviceId},
-                           {u"platform"_s, who.platform},
-                           {u"app_version"_s, who.appVersion},
-                           {u"lang"_s, lang}};
-    const auto answer = co_await m_api.post(u"feedback.php"_s, body, std::chrono::milliseconds(kFeedbackTimeoutMs));
+    // The panel's form reads the fields in this order; a QJsonObject would sort them.
+    JsonWriter body;
+    body.beginObject();
+    for (const auto &[field, text] : {std::pair{"name", name},
+                                      {"username", QString()},
+                                      {"phone", phone},
+                                      {"email", email},
+                                      {"message", message},
+                                      {"device_id", who.deviceId},
+                                      {"platform", who.platform},
+                                      {"app_version", who.appVersion},
+                                      {"lang", lang}}) {
+        body.key(std::string_view(field));
+        body.value(QStringView(text));
+    }
+    body.endObject();
+    const auto answer =
+        co_await m_api.postJson(u"feedback.php"_s, body.take(), std::chrono::milliseconds(kFeedbackTimeoutMs));
     if (!answer)
         co_return u"network"_s;
     if (answer->status == 200)

@@ -278,7 +278,14 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!form.sending(), 20000);
         QCOMPARE(form.sent(), sent);
         QCOMPARE(form.errorKey(), error);
-        const QJsonObject body = QJsonDocument::fromJson(p.fake.apiRequests(kFeedback).first().body).object();
+        const QByteArray sentBody = p.fake.apiRequests(kFeedback).first().body;
+        const QJsonObject body = QJsonDocument::fromJson(sentBody).object();
+        // The fields go in the order the panel's form reads them.
+        QStringList order;
+        for (const QByteArray &part : sentBody.split(','))
+            order.append(QString::fromUtf8(part.mid(part.indexOf('"') + 1).split('"').first()));
+        QCOMPARE(order, (QStringList{u"name"_s, u"username"_s, u"phone"_s, u"email"_s, u"message"_s, u"device_id"_s,
+                                     u"platform"_s, u"app_version"_s, u"lang"_s}));
         QCOMPARE(body.value(u"name"_s).toString(), u"Ali"_s);
         QCOMPARE(body.value(u"username"_s).toString(), QString());
         QCOMPARE(body.value(u"email"_s).toString(), u"ali@example.com"_s);
