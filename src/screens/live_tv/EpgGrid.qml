@@ -69,7 +69,7 @@ FocusScope {
             height: parent.height
             leftPadding: 16
             verticalAlignment: Text.AlignVCenter
-            text: "KANALLAR"
+            text: qsTr("Kanallar").toLocaleUpperCase(Qt.locale(AppState.localeProvider ? AppState.localeProvider.lang : "tr"))
             textFormat: Text.PlainText
             font.family: Theme.fontFamily
             font.pixelSize: 11

@@ -221,7 +221,7 @@ FocusScope {
                         Text {
                             objectName: "slotLabel"
                             anchors.horizontalCenter: parent.horizontalCenter
-                            text: "Ekran " + (tile.index + 1)
+                            text: qsTr("Ekran {n}").replace("{n}", tile.index + 1)
                             textFormat: Text.PlainText
                             color: tile.picking ? Theme.textPrimary : Theme.textSecondary
                             font.family: Theme.fontFamily
