@@ -76,6 +76,8 @@ int main(int argc, char **argv)
         {QStringLiteral("channels"), QStringLiteral("Channels."), QStringLiteral("n"), QStringLiteral("20000")});
     parser.addOption(
         {QStringLiteral("keep"), QStringLiteral("Write the files into DIR and keep them."), QStringLiteral("dir")});
+    // scripts/bench hands every bench the catalogue folder; this one makes its own guide.
+    parser.addOption({QStringLiteral("data"), QStringLiteral("Ignored."), QStringLiteral("dir")});
     parser.process(app);
     const qint64 programmes = parser.value(QStringLiteral("programmes")).toLongLong();
     const int channels = parser.value(QStringLiteral("channels")).toInt();

@@ -147,12 +147,18 @@ int main(int argc, char **argv)
     QCommandLineParser args;
     args.addOption({QStringLiteral("m3u"), QStringLiteral("The playlist to load."), QStringLiteral("file")});
     args.addOption({QStringLiteral("all"), QStringLiteral("Every entry as a live channel.")});
+    args.addOption({QStringLiteral("data"),
+                    QStringLiteral("A generated catalogue's folder: its playlist.m3u, unless --m3u names one."),
+                    QStringLiteral("dir")});
     args.process(app);
 
     test_support::await(DatabaseService::instance().init());
     I18n::setLang(QStringLiteral("tr"));
 
-    QFile file(args.value(QStringLiteral("m3u")));
+    QString m3u = args.value(QStringLiteral("m3u"));
+    if (m3u.isEmpty() && args.isSet(QStringLiteral("data")))
+        m3u = args.value(QStringLiteral("data")) + QStringLiteral("/playlist.m3u");
+    QFile file(m3u);
     if (!file.open(QIODevice::ReadOnly)) {
         std::fprintf(stderr, "cannot read the playlist\n");
         return 1;

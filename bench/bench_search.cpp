@@ -52,7 +52,8 @@ int main(int argc, char **argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QCoreApplication app(argc, argv);
     QCommandLineParser args;
-    args.addOption({QStringLiteral("dir"), QStringLiteral("The generated catalogue's folder."), QStringLiteral("dir")});
+    args.addOption({QStringList{QStringLiteral("dir"), QStringLiteral("data")},
+                    QStringLiteral("The generated catalogue's folder."), QStringLiteral("dir")});
     args.addOption(
         {QStringLiteral("runs"), QStringLiteral("Warm runs per step."), QStringLiteral("n"), QStringLiteral("21")});
     args.process(app);

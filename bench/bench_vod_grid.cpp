@@ -110,8 +110,8 @@ int main(int argc, char **argv)
     process_setup::beforeApplication();
     QGuiApplication app(argc, argv);
     QCommandLineParser args;
-    args.addOption(
-        {QStringLiteral("dir"), QStringLiteral("Output folder of gen_catalogue.py."), QStringLiteral("dir")});
+    args.addOption({QStringList{QStringLiteral("dir"), QStringLiteral("data")},
+                    QStringLiteral("Output folder of gen_catalogue.py."), QStringLiteral("dir")});
     args.process(app);
     const QDir dir(args.value(QStringLiteral("dir")));
 
