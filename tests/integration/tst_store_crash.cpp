@@ -90,6 +90,45 @@ QStringList temporaries(const QString &dir)
     return out;
 }
 
+// Whether the (stopped) child holds a cache temporary of its own open with content. The file
+// may have no name yet (an unnamed temporary shows in /proc as "#inode (deleted)"), so the
+// child's open files are looked at rather than the folder.
+bool writingCacheFile(pid_t pid, const QString &dir, const QStringList &before)
+{
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+    for (const QString &fd : QDir(fds).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString link = fds + QLatin1Char('/') + fd;
+        const QString target = QFile::symLinkTarget(link);
+        if (!target.startsWith(dir + QLatin1Char('/')))
+            continue;
+        const QString name = target.mid(dir.size() + 1);
+        const bool unnamed = name.startsWith(QLatin1Char('#'));
+        const bool temporary = name.startsWith(QLatin1String("channels_")) && !name.endsWith(QLatin1String(".json")) &&
+                               !before.contains(name);
+        // stat() through the /proc link reaches the open file itself, named or not.
+        if ((unnamed || temporary) && QFileInfo(link).size() > 0)
+            return true;
+    }
+    return false;
+}
+
+// Waits (briefly) until every thread of `pid` has taken a SIGSTOP: /proc says "T" when stopped.
+void waitUntilStopped(pid_t pid)
+{
+    const QString stat = QStringLiteral("/proc/%1/stat").arg(pid);
+    for (int i = 0; i < 1000; ++i) {
+        QFile f(stat);
+        if (!f.open(QIODevice::ReadOnly))
+            return;
+        const QByteArray line = f.readAll();
+        // The state follows the command name, which is in parentheses.
+        const qsizetype close = line.lastIndexOf(')');
+        if (close < 0 || close + 2 >= line.size() || line.at(close + 2) == 'T' || line.at(close + 2) == 't')
+            return;
+        QThread::usleep(100);
+    }
+}
+
 void killHard(QProcess *p)
 {
     ::kill(static_cast<pid_t>(p->processId()), SIGKILL);
@@ -132,14 +171,20 @@ private slots:
             const QStringList before = temporaries(dir.path());
             QProcess *child = startChild(this, QStringLiteral("cache"), dir.path());
             SecretBox box(dir.filePath(QStringLiteral("secret.key")));
-            // Kill the writer once a temporary file of its own has content: mid-write.
+            // Kill the writer once a temporary file of its own has content: mid-write. The file
+            // exists with content only between its write and its rename, a few milliseconds of a
+            // cycle of seconds, so the writer is frozen while we look: a look during that window
+            // always sees it, however slow the look is (sanitizers, a loaded machine).
+            const auto pid = static_cast<pid_t>(child->processId());
             QDeadlineTimer deadline(60000);
             bool inside = false;
             while (!inside && !deadline.hasExpired()) {
-                for (const QString &name : temporaries(dir.path()))
-                    inside = inside || (!before.contains(name) && QFileInfo(dir.filePath(name)).size() > 0);
+                QThread::usleep(2000);
+                ::kill(pid, SIGSTOP);
+                waitUntilStopped(pid);
+                inside = writingCacheFile(pid, dir.path(), before);
                 if (!inside)
-                    QThread::usleep(200);
+                    ::kill(pid, SIGCONT);
             }
             killHard(child);
             if (inside)
