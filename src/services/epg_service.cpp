@@ -470,9 +470,18 @@ QCoro::Task<void> EpgService::loadShortGuides()
     m_shortRunning = false;
     if (generation != m_generation)
         co_return;
-    // A guide imported meanwhile has emptied the windows: they are read again from the store.
-    if (importSerial != m_importSerial)
+    // A guide imported meanwhile has emptied the windows and may have replaced what was just
+    // stored: these channels are read again from the store, and asked again if still empty.
+    if (importSerial != m_importSerial) {
         got.clear();
+        for (const auto &entry : batch) {
+            m_shortTried.remove(entry.first);
+            m_programs.remove(entry.first);
+            m_pending.insert(entry.first);
+        }
+        if (!m_batch.isActive())
+            m_batch.start();
+    }
     for (auto it = got.cbegin(); it != got.cend(); ++it)
         m_programs.insert(it.key(), it.value());
     if (!got.isEmpty())
