@@ -35,6 +35,38 @@ QRectF sceneRect(const QQuickItem *item)
     return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
 }
 
+bool focusable(const QQuickItem *item)
+{
+    return item->isVisible() && item->isEnabled() && item->activeFocusOnTab() && item->width() > 0 &&
+           item->height() > 0;
+}
+
+// A region entered from outside may name where the focus lands instead of the nearest item: an
+// ancestor of `candidate` that does not hold `from` and has a function
+// `focusEntryFor(candidate)` returning the item to focus (or null to keep the candidate).
+QQuickItem *entryPoint(QQuickItem *from, QQuickItem *candidate)
+{
+    for (QQuickItem *p = candidate->parentItem(); p; p = p->parentItem()) {
+        bool holdsFrom = false;
+        for (QQuickItem *q = from; q; q = q->parentItem())
+            holdsFrom = holdsFrom || q == p;
+        if (holdsFrom)
+            break;
+        const QMetaObject *meta = p->metaObject();
+        if (meta->indexOfMethod("focusEntryFor(QVariant)") < 0)
+            continue;
+        QVariant chosen;
+        if (!QMetaObject::invokeMethod(p, "focusEntryFor", Q_RETURN_ARG(QVariant, chosen),
+                                       Q_ARG(QVariant, QVariant::fromValue(candidate))))
+            break;
+        auto *entry = qobject_cast<QQuickItem *>(chosen.value<QObject *>());
+        if (entry && entry != from && focusable(entry))
+            return entry;
+        break;
+    }
+    return candidate;
+}
+
 // Top to bottom, then left to right; items whose tops differ by less than a few pixels count
 // as one row.
 void sortReadingOrder(QList<QQuickItem *> &items)
@@ -100,6 +132,7 @@ bool FocusTraversal::move(QQuickItem *from, int key) const
     }
     if (!best)
         return false;
+    best = entryPoint(from, best);
     best->forceActiveFocus(Qt::TabFocusReason);
     ensureVisible(best);
     return true;

@@ -20,7 +20,8 @@ public:
     static FocusTraversal *create(QQmlEngine *, QJSEngine *);
 
     // Moves the focus from `from` in the direction of an arrow key (Qt::Key_Left … Key_Down).
-    // False when nothing lies that way, so the key can go on to a list or page.
+    // False when nothing lies that way, so the key can go on to a list or page. A region entered
+    // from outside may redirect the move with a function `focusEntryFor(candidate)`.
     Q_INVOKABLE bool move(QQuickItem *from, int key) const;
     // Focuses the first focusable item of `scope` in reading order whose top edge lies more
     // than `minTop` below the scope's top, else the first of them. False when there is none.

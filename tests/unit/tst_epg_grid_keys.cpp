@@ -15,12 +15,14 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(ZenvioPlugin)
@@ -49,6 +51,7 @@ EpgProgram programme(const QString &title, int h1, int m1, int h2, int m2)
 //   row 0  "a", catch-up:  13:30 Sabah | 14:00 Haberler | 14:30 Dizi         | 15:30 Film
 //   row 1  "b", none:      13:30 Kuşak | 14:00 Kısa     | 14:20 Maç                  | 16:00 Özet
 //   row 2  "c", catch-up:  13:30 Belgesel              | 14:40 Müzik | 15:10 Gece
+//   row 3  "d", none:      nothing in the guide
 const QString kCatchup = u"a"_s;
 
 } // namespace
@@ -68,6 +71,8 @@ private slots:
     void okOnAPastProgrammeOfACatchupChannelPlaysItFromItsStart();
     void okElsewhereTunesToTheChannel_data();
     void okElsewhereTunesToTheChannel();
+    void enteringFromAboveLandsOnTheProgrammeOnAir();
+    void aRowWithoutProgrammesSaysSo();
 
 private:
     QQuickItem *cell(int row, int index) const;
@@ -100,9 +105,9 @@ void TestEpgGridKeys::initTestCase()
     playlist.xtreamUsername = u"u"_s;
     playlist.xtreamPassword = u"p"_s;
     QList<Channel> list;
-    for (const QString &id : {u"a"_s, u"b"_s, u"c"_s}) {
+    for (const QString &id : {u"a"_s, u"b"_s, u"c"_s, u"d"_s}) {
         Channel ch = channel(id, StreamType::Live);
-        ch.hasCatchup = id != u"b"_s;
+        ch.hasCatchup = id == u"a"_s || id == u"c"_s;
         ch.streamId = 40 + int(list.size());
         list.append(ch);
     }
@@ -292,6 +297,55 @@ void TestEpgGridKeys::okElsewhereTunesToTheChannel()
     QCOMPARE(vod.count(), 0);
     QCOMPARE(live.at(0).at(0).toMap().value(u"id"_s).toString(), channel);
     QCOMPARE(AppState::instance().nowPlaying()->id, channel);
+}
+
+void TestEpgGridKeys::enteringFromAboveLandsOnTheProgrammeOnAir()
+{
+    // A toolbar button above the guide's right part: the programme nearest below it is a later one
+    // ("Film" or "Özet"); the guide takes the focus in at the programme on air of that row instead.
+    QVERIFY(QQmlProperty::write(m_guide, u"anchors.topMargin"_s, 60));
+    QQmlComponent component(m_engine.get());
+    component.setData("import Zenvio\nTvFocusable { objectName: \"toolbarButton\"; x: 1120; width: 140; height: 48 }",
+                      QUrl(u"qrc:/test/ToolbarButton.qml"_s));
+    std::unique_ptr<QObject> created(component.create());
+    auto *button = qobject_cast<QQuickItem *>(created.get());
+    QVERIFY2(button, qPrintable(component.errorString()));
+    button->setParentItem(m_window->contentItem());
+    QTRY_VERIFY(cell(0, 2));
+    button->forceActiveFocus(Qt::TabFocusReason);
+    QCOMPARE(focused(), u"toolbarButton"_s);
+    QTest::keyClick(m_window.get(), Qt::Key_Down);
+    QTRY_COMPARE(focused(), u"epgCell_0_2"_s);
+    // Back up to the toolbar and down again: the same way in.
+    QTest::keyClick(m_window.get(), Qt::Key_Up);
+    QTRY_COMPARE(focused(), u"toolbarButton"_s);
+    QTest::keyClick(m_window.get(), Qt::Key_Down);
+    QTRY_COMPARE(focused(), u"epgCell_0_2"_s);
+}
+
+void TestEpgGridKeys::aRowWithoutProgrammesSaysSo()
+{
+    auto *rows = m_guide->property("grid").value<QQuickItem *>();
+    QVERIFY(rows);
+    QTRY_VERIFY(findItem(m_window->contentItem(), u"epgChannel3"_s));
+    // Every row has the placeholder; only the row without programmes shows it.
+    QList<QQuickItem *> shown;
+    std::function<void(QQuickItem *)> visit = [&](QQuickItem *item) {
+        if (item->objectName() == u"epgRowEmpty"_s && item->isVisible())
+            shown.append(item);
+        const auto children = item->childItems();
+        for (QQuickItem *child : children)
+            visit(child);
+    };
+    visit(rows);
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first()->property("text").toString(), u"Program bilgisi yok"_s);
+    // It sits in view, level with the fourth channel.
+    const QRectF r = shown.first()->mapRectToScene(QRectF(0, 0, shown.first()->width(), shown.first()->height()));
+    QQuickItem *channel = findItem(m_window->contentItem(), u"epgChannel3"_s);
+    const QRectF c = channel->mapRectToScene(QRectF(0, 0, channel->width(), channel->height()));
+    QVERIFY2(r.left() >= c.right() && r.left() < m_window->width(), qPrintable(QString::number(r.left())));
+    QVERIFY(r.center().y() > c.top() && r.center().y() < c.bottom());
 }
 
 QTEST_MAIN(TestEpgGridKeys)

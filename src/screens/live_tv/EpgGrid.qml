@@ -40,6 +40,13 @@ FocusScope {
         return true
     }
 
+    // Entered from outside (the toolbar above, the footer below), the focus lands on the row's
+    // programme on air rather than on whichever programme lies nearest the key's origin.
+    function focusEntryFor(candidate) {
+        const row = candidate ? candidate.parent : null
+        return row && typeof row.cellAt === "function" ? row.cellAt(gridState.nowX) : null
+    }
+
     function scrollToNow() {
         scrollAnimation.to = Math.min(gridState.scrollToNowTarget(), Math.max(0, grid.contentWidth - grid.width))
         scrollAnimation.restart()
@@ -389,6 +396,20 @@ FocusScope {
                         }
                     }
                 }
+            }
+            // A channel the guide has nothing for says so in view, wherever the grid is scrolled.
+            Text {
+                objectName: "epgRowEmpty"
+                visible: row.programmes.length === 0
+                x: guide.grid.contentX + 16
+                width: guide.grid.width - 32
+                anchors.verticalCenter: parent.verticalCenter
+                text: qsTr("Program bilgisi yok")
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                font.family: Theme.fontFamily
+                font.pixelSize: 12
+                color: Theme.textSecondary
             }
             Rectangle {
                 anchors.bottom: parent.bottom
