@@ -502,6 +502,7 @@ Channel Channel::fromM3uEntry(const QHash<QString, QString> &attributes, const Q
     static const QString kGroup = QStringLiteral("group-title");
     static const QString kCatchup = QStringLiteral("catchup");
     static const QString kCatchupSource = QStringLiteral("catchup-source");
+    static const QString kCatchupDays = QStringLiteral("catchup-days");
 
     const auto attr = [&attributes](const QString &key) -> std::optional<QString> {
         const auto it = attributes.constFind(key);
@@ -525,6 +526,21 @@ Channel Channel::fromM3uEntry(const QHash<QString, QString> &attributes, const Q
     c.epgChannelId = tvgId;
     c.hasCatchup = attributes.contains(kCatchup);
     c.catchupSource = attr(kCatchupSource);
+    // The archive's kind and reach travel with the channel among its extra values (the record
+    // keeps its fixed set of fields): the guide marks and builds catch-up addresses from them.
+    if (c.hasCatchup) {
+        const QString mode = attr(kCatchup).value_or(QString()).trimmed();
+        bool ok = false;
+        const int days = attr(kCatchupDays).value_or(QString()).trimmed().toInt(&ok);
+        if (!mode.isEmpty() || (ok && days > 0)) {
+            ExtraHeaders extra;
+            if (!mode.isEmpty())
+                extra.insert(QStringLiteral("catchup"), mode);
+            if (ok && days > 0)
+                extra.insert(QStringLiteral("catchupDays"), QString::number(days));
+            c.extraHeaders = std::move(extra);
+        }
+    }
     return c;
 }
 

@@ -14,7 +14,8 @@
 class JsonWriter;
 
 // Catalogue metadata of a movie or series ("plot", "cast", "director", "genre", "rating",
-// "releaseDate", "added"), kept in source order. A handful of entries: a flat list beats a map.
+// "releaseDate", "added"), or a live channel's archive ("catchup", "catchupDays"), kept in
+// source order. A handful of entries: a flat list beats a map.
 class ExtraHeaders
 {
 public:

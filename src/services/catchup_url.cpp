@@ -241,6 +241,29 @@ QUrl xtreamTimeshiftPhp(const xtream::Account &account, qint64 streamId, qint64 
     return url;
 }
 
+Mode modeOf(const Channel &channel)
+{
+    const std::optional<Mode> stated =
+        channel.extraHeaders ? modeFromName(channel.extraHeaders->value(u"catchup")) : std::nullopt;
+    if (!stated)
+        return inferMode(channel);
+    // The two template modes are decided by the template itself: lists write "default" for a
+    // template that starts with "?" (which can only be appended), and either word where there is
+    // no template at all.
+    if (*stated == Mode::Default || *stated == Mode::Append)
+        return inferMode(channel);
+    return *stated;
+}
+
+int archiveDaysOf(const Channel &channel)
+{
+    if (!channel.extraHeaders)
+        return 0;
+    bool ok = false;
+    const int days = channel.extraHeaders->value(u"catchupDays").toInt(&ok);
+    return ok && days > 0 ? days : 0;
+}
+
 bool available(const Channel &channel, qint64 startMs, qint64 nowMs, int archiveDays)
 {
     if (!channel.hasCatchup || startMs >= nowMs)

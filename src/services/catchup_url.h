@@ -52,6 +52,12 @@ QUrl xtreamTimeshift(const xtream::Account &account, qint64 streamId, qint64 sta
 QUrl xtreamTimeshiftPhp(const xtream::Account &account, qint64 streamId, qint64 startMs, qint64 stopMs,
                         const QTimeZone &serverZone);
 
+// The mode a channel states ("catchup" among its extra values: shift, flussonic, xc), else the
+// inferred one; "default" and "append" follow the catch-up source's shape.
+Mode modeOf(const Channel &channel);
+// How many days back the channel's archive reaches as its source states it; 0 when it does not.
+int archiveDaysOf(const Channel &channel);
+
 // Whether a programme can be watched from the archive now: the channel has catch-up, the
 // programme has started, and it began no longer ago than the archive reaches (days, 0 = the
 // source does not say, taken as 7).

@@ -34,6 +34,7 @@ enum Slot : std::size_t {
     CategoryId,
     EpgChannelId,
     TvArchive,
+    TvArchiveDuration,
     ContainerExtension,
     Plot,
     Cast,
@@ -47,12 +48,25 @@ enum Slot : std::size_t {
     SlotCount
 };
 
-constexpr std::array<std::string_view, SlotCount> kSlotNames = {"stream_id",      "series_id",  "name",
-                                                                "stream_icon",    "cover",      "category_id",
-                                                                "epg_channel_id", "tv_archive", "container_extension",
-                                                                "plot",           "cast",       "director",
-                                                                "genre",          "rating",     "releaseDate",
-                                                                "year",           "added",      "last_modified"};
+constexpr std::array<std::string_view, SlotCount> kSlotNames = {"stream_id",
+                                                                "series_id",
+                                                                "name",
+                                                                "stream_icon",
+                                                                "cover",
+                                                                "category_id",
+                                                                "epg_channel_id",
+                                                                "tv_archive",
+                                                                "tv_archive_duration",
+                                                                "container_extension",
+                                                                "plot",
+                                                                "cast",
+                                                                "director",
+                                                                "genre",
+                                                                "rating",
+                                                                "releaseDate",
+                                                                "year",
+                                                                "added",
+                                                                "last_modified"};
 
 struct Fields
 {
@@ -301,6 +315,11 @@ QList<Channel> parseLive(const QByteArray &json, const CategoryMap &categories, 
         c.hasCatchup = m.view(f, TvArchive) == "1";
         c.streamType = StreamType::Live;
         c.streamId = m.integer(f, StreamId);
+        // How many days the archive reaches, when the server says (see Channel::fromM3uEntry).
+        if (c.hasCatchup) {
+            if (const auto days = m.integer(f, TvArchiveDuration); days && *days > 0 && *days <= 3650)
+                c.extraHeaders = ExtraHeaders{{QStringLiteral("catchupDays"), QString::number(*days)}};
+        }
         return c;
     });
 }

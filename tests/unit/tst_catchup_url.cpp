@@ -119,6 +119,47 @@ private slots:
                  mode);
     }
 
+    // What an M3U entry states about its archive, read back the way the guide reads it.
+    void statedModeAndReach_data()
+    {
+        QTest::addColumn<QString>("stream");
+        QTest::addColumn<QString>("attributes"); // name=value;…
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("days");
+        QTest::newRow("flussonic stated")
+            << u"http://h/ch1.m3u8"_s << u"catchup=flussonic;catchup-days=3"_s << int(catchup::Mode::Flussonic) << 3;
+        QTest::newRow("shift over an xtream shape")
+            << u"http://h/live/u/p/42.ts"_s << u"catchup=shift"_s << int(catchup::Mode::Shift) << 0;
+        QTest::newRow("xc stated") << u"http://h/ch.m3u8"_s << u"catchup=xc;catchup-days=7"_s << int(catchup::Mode::Xc)
+                                   << 7;
+        QTest::newRow("default with a query template")
+            << u"http://h/ch.ts"_s << u"catchup=default;catchup-source=?utc={utc}"_s << int(catchup::Mode::Append) << 0;
+        QTest::newRow("append without a template")
+            << u"http://h/ch.m3u8"_s << u"catchup=append"_s << int(catchup::Mode::Shift) << 0;
+        QTest::newRow("empty kind") << u"http://h/live/u/p/42.ts"_s << u"catchup=;catchup-days=2"_s
+                                    << int(catchup::Mode::Xc) << 2;
+        QTest::newRow("unknown kind, bad days")
+            << u"http://h/ch.m3u8"_s << u"catchup=vod;catchup-days=x"_s << int(catchup::Mode::Shift) << 0;
+        QTest::newRow("zero days") << u"http://h/ch.m3u8"_s << u"catchup=shift;catchup-days=0"_s
+                                   << int(catchup::Mode::Shift) << 0;
+    }
+    void statedModeAndReach()
+    {
+        QFETCH(QString, stream);
+        QFETCH(QString, attributes);
+        QHash<QString, QString> attrs;
+        for (const QString &pair : attributes.split(u';'))
+            attrs.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
+        const Channel c = Channel::fromM3uEntry(attrs, stream);
+        QVERIFY(c.hasCatchup);
+        QTEST(int(catchup::modeOf(c)), "mode");
+        QTEST(catchup::archiveDaysOf(c), "days");
+        // The cache keeps both.
+        const Channel back = Channel::fromJson(c.toJson());
+        QTEST(int(catchup::modeOf(back)), "mode");
+        QTEST(catchup::archiveDaysOf(back), "days");
+    }
+
     void xtream_data()
     {
         QTest::addColumn<QByteArray>("zone");

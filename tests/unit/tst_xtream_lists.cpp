@@ -1,6 +1,7 @@
 // Mapping of Xtream answers to records: every field of the three catalogues, category maps,
 // series episodes and the text forms of JSON values.
 #include "models/vod_series.h"
+#include "services/catchup_url.h"
 #include "services/xtream_lists.h"
 #include "utils/json_text.h"
 #include "utils/user_error.h"
@@ -114,10 +115,14 @@ void TstXtreamLists::live()
         {"name":"Spor 1","stream_id":7,"stream_icon":"","epg_channel_id":null,"category_id":20,"tv_archive":"0"},
         "not an object", 5,
         {"name":"Lost","stream_id":"abc","category_id":"99"},
-        {"name":"No category","stream_id":8}
+        {"name":"No category","stream_id":8},
+        {"name":"Arşiv","stream_id":9,"tv_archive":1,"tv_archive_duration":"5"},
+        {"name":"Arşiv 2","stream_id":10,"tv_archive":1,"tv_archive_duration":0},
+        {"name":"Arşiv 3","stream_id":11,"tv_archive":1,"tv_archive_duration":1e300},
+        {"name":"Kapalı","stream_id":12,"tv_archive":0,"tv_archive_duration":3}
     ])";
     const QList<Channel> c = xtream::parseLive(json, kCategories, kAccount);
-    QCOMPARE(c.size(), 4);
+    QCOMPARE(c.size(), 8);
 
     QCOMPARE(c[0].id, QStringLiteral("123"));
     QCOMPARE(c[0].name, QStringLiteral("TR: Show TV HD"));
@@ -145,6 +150,15 @@ void TstXtreamLists::live()
     QCOMPARE(c[2].streamUrl, QStringLiteral("http://srv:8080/live/u/p+w/abc.ts"));
 
     QCOMPARE(c[3].groupTitle, QString());
+
+    // The archive's reach in days, kept only when the channel has one and the number is sane.
+    QCOMPARE(c[4].extraHeaders,
+             std::optional<ExtraHeaders>(ExtraHeaders{{QStringLiteral("catchupDays"), QStringLiteral("5")}}));
+    QCOMPARE(c[5].extraHeaders, std::nullopt);
+    QCOMPARE(c[6].extraHeaders, std::nullopt);
+    QCOMPARE(c[7].extraHeaders, std::nullopt);
+    QCOMPARE(catchup::archiveDaysOf(c[4]), 5);
+    QCOMPARE(catchup::archiveDaysOf(c[6]), 0);
 }
 
 void TstXtreamLists::vod()

@@ -117,7 +117,8 @@ bool EpgGridState::canWatchFromStart(ChannelListModel *list, int row, qint64 sta
     const qint64 now = Clock::nowMs();
     for (const EpgProgram &p : state().epgServiceProvider()->programsOf(EpgService::guideIdOf(channel))) {
         if (p.start.toMSecsSinceEpoch() == startMs)
-            return p.end.toMSecsSinceEpoch() <= now && catchup::available(channel, startMs, now, 0);
+            return p.end.toMSecsSinceEpoch() <= now &&
+                   catchup::available(channel, startMs, now, catchup::archiveDaysOf(channel));
     }
     return false;
 }
@@ -134,7 +135,8 @@ void EpgGridState::activateProgramme(ChannelListModel *list, int row, qint64 sta
         if (p.start.toMSecsSinceEpoch() == startMs)
             programme = p;
     }
-    if (!programme || programme->end.toMSecsSinceEpoch() > now || !catchup::available(channel, startMs, now, 0)) {
+    if (!programme || programme->end.toMSecsSinceEpoch() > now ||
+        !catchup::available(channel, startMs, now, catchup::archiveDaysOf(channel))) {
         activate(list, row);
         return;
     }
@@ -167,7 +169,7 @@ std::optional<QUrl> EpgGridState::catchupUrl(const Channel &channel, const EpgPr
                                       playlist->xtreamPassword.value_or(QString())};
         return catchup::xtreamTimeshift(account, *channel.streamId, s, e, epg.serverZone());
     }
-    return catchup::m3uUrl(channel, catchup::inferMode(channel), s, e, nowMs, QTimeZone::systemTimeZone());
+    return catchup::m3uUrl(channel, catchup::modeOf(channel), s, e, nowMs, QTimeZone::systemTimeZone());
 }
 
 QString EpgGridState::guideIdOf(ChannelListModel *list, int row)
