@@ -5,6 +5,7 @@
 #include "support/pending.h"
 
 #include <QNetworkAccessManager>
+#include <QTcpSocket>
 #include <QtTest>
 
 using namespace std::chrono_literals;
@@ -35,6 +36,7 @@ private slots:
     void schemesShareOnePort_data();
     void schemesShareOnePort();
     void recordsRequests();
+    void listensOnTheAddressGivenAndNamesThePeer();
     void answersStatusAndUnroutedPaths();
     void stalledAndDroppedAnswersAreNoAnswer_data();
     void stalledAndDroppedAnswersAreNoAnswer();
@@ -97,6 +99,39 @@ void TstFakeHttpServer::recordsRequests()
     QVERIFY(!r.secure);
     server.clearRequests();
     QCOMPARE(server.requestCount(), 0);
+}
+
+// The demo provider behind a test tunnel listens on another address of the machine and logs
+// where each request came from.
+void TstFakeHttpServer::listensOnTheAddressGivenAndNamesThePeer()
+{
+    FakeHttpServer server(nullptr, QHostAddress(QStringLiteral("127.0.0.2")), 0);
+    server.on(QStringLiteral("/hello"), FakeResponse::text("hi"));
+    QCOMPARE(server.origin(), QStringLiteral("http://127.0.0.2:%1").arg(server.port()));
+
+    // The server answers from this thread's event loop: no blocking waits here.
+    QTcpSocket client;
+    QByteArray reply;
+    connect(&client, &QTcpSocket::readyRead, &client, [&] { reply += client.readAll(); });
+    QVERIFY(client.bind(QHostAddress(QStringLiteral("127.0.0.3")), 0));
+    client.connectToHost(QHostAddress(QStringLiteral("127.0.0.2")), server.port());
+    QTRY_COMPARE_WITH_TIMEOUT(client.state(), QAbstractSocket::ConnectedState, 5000);
+    client.write("GET /hello HTTP/1.1\r\nHost: x\r\n\r\n");
+    QTRY_VERIFY_WITH_TIMEOUT(reply.endsWith("hi"), 5000);
+    QVERIFY2(reply.startsWith("HTTP/1.1 200"), reply.constData());
+    QCOMPARE(server.requestCount(QStringLiteral("/hello")), 1);
+    QCOMPARE(server.requests().first().peer, QStringLiteral("127.0.0.3"));
+
+    // Only that address: the same port on 127.0.0.1 has no listener of ours.
+    QTcpSocket other;
+    other.connectToHost(QHostAddress::LocalHost, server.port());
+    QVERIFY(!other.waitForConnected(2000));
+    QCOMPARE(other.error(), QAbstractSocket::ConnectionRefusedError);
+
+    // A server that died listens again on its address.
+    server.die();
+    QVERIFY(server.resume());
+    QCOMPARE(server.serverAddress(), QHostAddress(QStringLiteral("127.0.0.2")));
 }
 
 void TstFakeHttpServer::answersStatusAndUnroutedPaths()

@@ -263,6 +263,7 @@ private:
             return;
         FakeRequest request;
         request.secure = m_secure;
+        request.peer = m_socket->peerAddress().toString();
         const QList<QByteArray> lines = m_buffer.left(headEnd).split('\n');
         const QList<QByteArray> start = lines.value(0).trimmed().split(' ');
         request.method = start.value(0);
@@ -391,11 +392,16 @@ private:
 // --- server --------------------------------------------------------------------------------------
 
 FakeHttpServer::FakeHttpServer(QObject *parent, quint16 port)
+    : FakeHttpServer(parent, QHostAddress(QHostAddress::LocalHost), port)
+{}
+
+FakeHttpServer::FakeHttpServer(QObject *parent, const QHostAddress &address, quint16 port)
     : QTcpServer(parent)
+    , m_address(address)
 {
-    if (!listen(QHostAddress::LocalHost, port))
-        throw std::runtime_error("fake server cannot listen on 127.0.0.1:" + std::to_string(port) + ": " +
-                                 errorString().toStdString());
+    if (!listen(m_address, port))
+        throw std::runtime_error("fake server cannot listen on " + m_address.toString().toStdString() + ':' +
+                                 std::to_string(port) + ": " + errorString().toStdString());
     m_port = serverPort();
 }
 
@@ -407,7 +413,7 @@ void FakeHttpServer::die()
 
 bool FakeHttpServer::resume()
 {
-    return isListening() || listen(QHostAddress::LocalHost, m_port);
+    return isListening() || listen(m_address, m_port);
 }
 
 FakeHttpServer::~FakeHttpServer()
@@ -418,8 +424,11 @@ FakeHttpServer::~FakeHttpServer()
 
 QString FakeHttpServer::origin(Scheme scheme) const
 {
-    return (scheme == Scheme::Https ? QStringLiteral("https://127.0.0.1:") : QStringLiteral("http://127.0.0.1:")) +
-           QString::number(port());
+    const QString host = m_address.protocol() == QAbstractSocket::IPv6Protocol
+                             ? QLatin1Char('[') + m_address.toString() + QLatin1Char(']')
+                             : m_address.toString();
+    return (scheme == Scheme::Https ? QStringLiteral("https://") : QStringLiteral("http://")) + host +
+           QLatin1Char(':') + QString::number(port());
 }
 
 QUrl FakeHttpServer::url(const QString &path, Scheme scheme) const

@@ -26,6 +26,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -71,6 +72,7 @@ struct FakeRequest
     QHash<QByteArray, QByteArray> headers; // names in lower case
     QByteArray body;
     bool secure = false; // arrived over TLS
+    QString peer;        // the client's address as the server saw it
 
     [[nodiscard]] QString queryValue(const QString &key) const;
     [[nodiscard]] bool hasQuery(const QString &key) const;
@@ -128,6 +130,8 @@ public:
 
     // Listens on 127.0.0.1 on `port` (0: a free one); throws when it cannot.
     explicit FakeHttpServer(QObject *parent = nullptr, quint16 port = 0);
+    // The same on another address of this machine (the demo provider behind a test tunnel).
+    FakeHttpServer(QObject *parent, const QHostAddress &address, quint16 port);
     ~FakeHttpServer() override;
 
     // As a crashed server: stops listening and cuts every open connection (answers in progress
@@ -141,7 +145,7 @@ public:
     void setAccept(Accept accept) { m_accept = accept; }
 
     [[nodiscard]] quint16 port() const { return m_port; } // also while dead
-    // "http://127.0.0.1:<port>" or "https://127.0.0.1:<port>"
+    // "http://127.0.0.1:<port>" or "https://127.0.0.1:<port>" (the address listened on)
     [[nodiscard]] QString origin(Scheme scheme = Scheme::Http) const;
     [[nodiscard]] QUrl url(const QString &path, Scheme scheme = Scheme::Http) const;
 
@@ -178,6 +182,7 @@ private:
     FakeResponse answer(const FakeRequest &request);
 
     Accept m_accept = Accept::Both;
+    QHostAddress m_address;
     quint16 m_port = 0;
     bool m_record = true;
     QHash<QString, FakeHandler> m_routes;

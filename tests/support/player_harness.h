@@ -23,7 +23,7 @@ inline MpvEngineConfig headless(MpvEngineConfig config)
 }
 
 // A player service of its own over a fresh store, a panel client of a fake panel and a routing
-// service that starts no engine. The player is made by make() so that a test can set the
+// service that starts no engine unless given one. The player is made by make() so that a test can set the
 // timings or the store first.
 class PlayerHarness
 {
@@ -32,10 +32,11 @@ public:
     // answers the TLS twin of its address).
     static constexpr double kPanelTimeScale = 0.05;
 
-    PlayerHarness()
+    // `tunnelEngine`: the routing service's engine (none by default).
+    explicit PlayerHarness(const QString &tunnelEngine = {})
         : m_panel(std::make_unique<PanelService>(PanelService::Options{
               m_panelServer.baseUrl(), &m_store.db(), &m_nam, TestTls::clientConfiguration(), kPanelTimeScale, {}}))
-        , m_vpn(std::make_unique<VpnService>(vpnOptions()))
+        , m_vpn(std::make_unique<VpnService>(vpnOptions(tunnelEngine)))
     {}
 
     PlayerService &make(const PlayerTimings &timings = {})
@@ -74,7 +75,7 @@ public:
     [[nodiscard]] QString dir() const { return m_store.dir(); }
 
 private:
-    VpnService::Options vpnOptions()
+    VpnService::Options vpnOptions(const QString &tunnelEngine)
     {
         VpnService::Options options;
         options.store = &m_store.db();
@@ -82,7 +83,7 @@ private:
         options.panelHost = QStringLiteral("panel.example.com");
         options.traceUrl = QUrl(QStringLiteral("https://trace.test/cdn-cgi/trace"));
         options.dataDir = m_store.dir();
-        options.enginePath = m_store.dir() + QStringLiteral("/no_such_engine");
+        options.enginePath = tunnelEngine.isEmpty() ? m_store.dir() + QStringLiteral("/no_such_engine") : tunnelEngine;
         return options;
     }
 

@@ -194,6 +194,61 @@ private slots:
                  (QStringList{u"10.0.0.5"_s, QString(), u"u"_s, u"p"_s, u"wg text"_s}));
     }
 
+    // The form never shows a saved private or preshared key; saving the form as it is, or with
+    // other lines edited, keeps them, and a key typed over the mask replaces its own.
+    void savedKeysAreNotShown_data()
+    {
+        QTest::addColumn<QString>("edit"); // "from=>to" on the shown text; empty: as shown
+        QTest::addColumn<QString>("saved");
+        const QString stored = u"[Interface]\nPrivateKey = PRIVATEkey111=\nAddress = 10.0.0.2/32\n\n[Peer]\n"
+                               "PublicKey = PUBLICkey222=\npresharedkey=SHAREDone333=\nEndpoint = 1.2.3.4:51820\n\n"
+                               "[Peer]\nPublicKey = PUBLICkey444=\nPresharedKey = SHAREDtwo555=\n"
+                               "Endpoint = 5.6.7.8:51820"_s;
+        QTest::newRow("as shown") << QString() << stored;
+        QTest::newRow("endpoint edited") << u"1.2.3.4=>9.9.9.9"_s
+                                         << QString(stored).replace(u"1.2.3.4"_s, u"9.9.9.9"_s);
+        QTest::newRow("first peer removed")
+            << u"[Peer]\nPublicKey = PUBLICkey222=\npresharedkey=••••••••\nEndpoint = 1.2.3.4:51820\n\n=>"_s
+            << QString(stored).remove(
+                   u"[Peer]\nPublicKey = PUBLICkey222=\npresharedkey=SHAREDone333=\nEndpoint = 1.2.3.4:51820\n\n"_s);
+        // Another server: its preshared key is not the old one's, and the mask left is refused later.
+        QTest::newRow("peer key changed") << u"PUBLICkey444==>OTHERkey777="_s
+                                          << QString(stored)
+                                                 .replace(u"PUBLICkey444="_s, u"OTHERkey777="_s)
+                                                 .replace(u"SHAREDtwo555="_s, u"••••••••"_s);
+        QTest::newRow("new private key") << u"PrivateKey = ••••••••=>PrivateKey = NEWkey666="_s
+                                         << QString(stored).replace(u"PRIVATEkey111="_s, u"NEWkey666="_s);
+    }
+
+    void savedKeysAreNotShown()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QString, saved);
+        const QString stored = u"[Interface]\nPrivateKey = PRIVATEkey111=\nAddress = 10.0.0.2/32\n\n[Peer]\n"
+                               "PublicKey = PUBLICkey222=\npresharedkey=SHAREDone333=\nEndpoint = 1.2.3.4:51820\n\n"
+                               "[Peer]\nPublicKey = PUBLICkey444=\nPresharedKey = SHAREDtwo555=\n"
+                               "Endpoint = 5.6.7.8:51820"_s;
+        TempStore store;
+        VpnService vpn(optionsFor(store));
+        await(vpn.save(VpnConfig{VpnMode::wireguard, {}, 0, {}, {}, stored}));
+        VpnScreenState state;
+        state.setService(&vpn);
+        const QString shown = state.wg();
+        for (const QString &secret : {u"PRIVATEkey111"_s, u"SHAREDone333"_s, u"SHAREDtwo555"_s})
+            QVERIFY2(!shown.contains(secret), qPrintable(shown));
+        QCOMPARE(shown.count(u"••••••••"_s), 3);
+        // Everything else is as saved.
+        QVERIFY(shown.contains(u"PublicKey = PUBLICkey222=\npresharedkey=••••••••\nEndpoint = 1.2.3.4:51820"_s));
+        if (!edit.isEmpty()) {
+            const QString from = edit.section(u"=>"_s, 0, 0);
+            QVERIFY2(shown.contains(from), qPrintable(shown));
+            state.setWg(QString(shown).replace(from, edit.section(u"=>"_s, 1)));
+        }
+        const auto config = state.build();
+        QVERIFY(config);
+        QCOMPARE(config->wg, saved);
+    }
+
     void savingOffDisconnectsWithoutATest()
     {
         test_support::FakeHttpServer trace;

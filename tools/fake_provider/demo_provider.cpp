@@ -186,9 +186,9 @@ void DemoProvider::start()
                 .arg(remaining));
     });
 
-    m_panelServer = std::make_unique<FakeHttpServer>(nullptr, m_options.panelPort);
+    m_panelServer = std::make_unique<FakeHttpServer>(nullptr, m_options.address, m_options.panelPort);
     for (int i = 0; i < 2; ++i)
-        m_servers.at(i) = std::make_unique<FakeHttpServer>(nullptr, m_options.serverPorts[i]);
+        m_servers.at(i) = std::make_unique<FakeHttpServer>(nullptr, m_options.address, m_options.serverPorts[i]);
 
     DemoPanel::Config panel;
     panel.origin = panelOrigin();
@@ -311,9 +311,9 @@ FakeResponse DemoProvider::serve(int server, const FakeRequest &request)
 {
     const QString &path = request.path;
     if (m_options.verbose && !path.startsWith(QLatin1String("/images/"))) {
-        log(QStringLiteral("server%1: %2 %3")
+        log(QStringLiteral("server%1: %2 %3 from %4")
                 .arg(server + 1)
-                .arg(QString::fromLatin1(request.method), redactedTarget(request, m_options.password)));
+                .arg(QString::fromLatin1(request.method), redactedTarget(request, m_options.password), request.peer));
     }
     const QString user = request.queryValue(QStringLiteral("username"));
     const QString pass = request.queryValue(QStringLiteral("password"));

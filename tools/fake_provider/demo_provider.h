@@ -7,6 +7,7 @@
 #include "support/fake_http_server.h"
 
 #include <QHash>
+#include <QHostAddress>
 #include <QObject>
 #include <QString>
 
@@ -29,9 +30,9 @@ enum class Fault {
 QString faultName(Fault fault);
 std::optional<Fault> faultFromName(const QString &name);
 
-// The whole demo provider on 127.0.0.1: the panel (with the control endpoints under "/demo/")
-// and the pool's two Xtream servers, which serve the same account, catalogue, M3U, guide,
-// pictures and streams, so either can stand in for the other.
+// The whole demo provider on 127.0.0.1 (or another address of this machine): the panel (with the control endpoints
+// under "/demo/") and the pool's two Xtream servers, which serve the same account, catalogue, M3U, guide, pictures and
+// streams, so either can stand in for the other.
 class DemoProvider : public QObject
 {
     Q_OBJECT
@@ -39,7 +40,9 @@ class DemoProvider : public QObject
 public:
     struct Options
     {
-        QString cacheDir;      // media and the generated large catalogue
+        QString cacheDir; // media and the generated large catalogue
+        // Where every server listens; its addresses (streams, pictures) name it.
+        QHostAddress address = QHostAddress(QHostAddress::LocalHost);
         quint16 panelPort = 0; // 0: any free port
         quint16 serverPorts[2] = {0, 0};
         bool large = false;      // the generated catalogue (gen_catalogue.py --size large)

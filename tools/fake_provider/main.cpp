@@ -82,7 +82,11 @@ int main(int argc, char *argv[])
                                        QStringLiteral("Pace of the speed-test payload in KiB/s (default 0: unpaced)."),
                                        QStringLiteral("kbps"), QStringLiteral("0"));
     const QCommandLineOption quiet(QStringLiteral("quiet"), QStringLiteral("Do not print each request."));
-    parser.addOptions({portsFrom, size, cache, script, fault, slowMs, movieSeconds, lazy, speedKbps, quiet});
+    const QCommandLineOption listen(
+        QStringLiteral("listen"),
+        QStringLiteral("The address every server listens on and names in its answers (default 127.0.0.1)."),
+        QStringLiteral("address"), QStringLiteral("127.0.0.1"));
+    parser.addOptions({portsFrom, size, cache, script, fault, slowMs, movieSeconds, lazy, speedKbps, quiet, listen});
     parser.process(app);
 
     demo::DemoProvider::Options options;
@@ -90,6 +94,10 @@ int main(int argc, char *argv[])
     const int base = parser.value(portsFrom).toInt(&ok);
     if (!ok || base < 0 || base > 65533) {
         say(QStringLiteral("--ports-from needs a port number"));
+        return 2;
+    }
+    if (!options.address.setAddress(parser.value(listen))) {
+        say(QStringLiteral("--listen needs an IP address"));
         return 2;
     }
     options.panelPort = quint16(base);

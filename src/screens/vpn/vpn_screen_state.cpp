@@ -4,6 +4,7 @@
 #include "utils/log.h"
 
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 
 #include <exception>
@@ -29,6 +30,80 @@ std::optional<int> portNumber(const QString &text)
     if (port < 1 || port > 65535)
         return std::nullopt;
     return port;
+}
+
+// The WireGuard lines whose values are secrets; the form shows a saved one as kKeyMask and
+// puts the saved value back when the line comes back unchanged.
+const QRegularExpression &secretKeyLine()
+{
+    static const QRegularExpression line(
+        QStringLiteral(R"(^([ \t]*(PrivateKey|PresharedKey)[ \t]*=[ \t]*)(\S+)[ \t]*$)"),
+        QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);
+    return line;
+}
+
+const QString kKeyMask = QStringLiteral("••••••••");
+
+// Whose key a line holds: the interface's, or the peer's of that public key. A masked key is
+// given back only to the section it came from, wherever that section moved in the text.
+QString ownerAt(const QString &text, qsizetype offset)
+{
+    static const QRegularExpression header(QStringLiteral(R"(^[ \t]*\[([^\]]*)\][ \t]*$)"),
+                                           QRegularExpression::MultilineOption);
+    static const QRegularExpression publicKey(QStringLiteral(R"(^[ \t]*PublicKey[ \t]*=[ \t]*(\S+)[ \t]*$)"),
+                                              QRegularExpression::MultilineOption |
+                                                  QRegularExpression::CaseInsensitiveOption);
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    QString name;
+    for (auto it = header.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.capturedStart() <= offset) {
+            start = m.capturedEnd();
+            name = m.captured(1).trimmed().toLower();
+        } else {
+            end = m.capturedStart();
+            break;
+        }
+    }
+    if (name != QLatin1StringView("peer"))
+        return name;
+    const QRegularExpressionMatch key = publicKey.match(text.mid(start, end - start));
+    return key.hasMatch() ? QStringLiteral("peer ") + key.captured(1) : QString();
+}
+
+QString maskKeys(const QString &text)
+{
+    QString out = text;
+    QList<QRegularExpressionMatch> found;
+    for (auto it = secretKeyLine().globalMatch(text); it.hasNext();)
+        found.append(it.next());
+    // From the end, so the earlier offsets stay right.
+    for (auto m = found.crbegin(); m != found.crend(); ++m)
+        out.replace(m->capturedStart(3), m->capturedLength(3), kKeyMask);
+    return out;
+}
+
+QString unmaskKeys(const QString &text, const QString &saved)
+{
+    QHash<QString, QString> values; // "<owner>/<key name>" -> value
+    for (auto it = secretKeyLine().globalMatch(saved); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        values.insert(ownerAt(saved, m.capturedStart()) + u'/' + m.captured(2).toLower(), m.captured(3));
+    }
+    QString out = text;
+    QList<QRegularExpressionMatch> found;
+    for (auto it = secretKeyLine().globalMatch(text); it.hasNext();)
+        found.append(it.next());
+    for (auto m = found.crbegin(); m != found.crend(); ++m) {
+        if (m->captured(3) != kKeyMask)
+            continue;
+        const QString key = ownerAt(text, m->capturedStart()) + u'/' + m->captured(2).toLower();
+        // A section whose owner changed gets no saved key: the mask stays and the engine refuses it.
+        if (const auto value = values.constFind(key); value != values.cend())
+            out.replace(m->capturedStart(3), m->capturedLength(3), *value);
+    }
+    return out;
 }
 
 int portOrZero(const QString &text)
@@ -71,7 +146,9 @@ void VpnScreenState::ensureLoaded() const
     m_port = config.port == 0 ? QString() : QString::number(config.port);
     m_user = config.user;
     m_password = config.pass;
-    m_wg = config.wg;
+    // Saved keys are not shown; the text keeps its shape so the rest can be edited.
+    m_savedWg = config.wg;
+    m_wg = maskKeys(config.wg);
     // Redraw on every change of the route; the connection ends with this object.
     auto *self = const_cast<VpnScreenState *>(this);
     m_listening = QObject::connect(&vpn, &VpnService::changed, self, &VpnScreenState::serviceChanged);
@@ -266,7 +343,7 @@ std::optional<VpnConfig> VpnScreenState::build()
         config.port = *port;
         config.user = m_user.trimmed();
         config.pass = m_password;
-        config.wg = m_wg;
+        config.wg = unmaskKeys(m_wg, m_savedWg);
         break;
     }
     case VpnMode::wireguard:
@@ -275,7 +352,7 @@ std::optional<VpnConfig> VpnScreenState::build()
             emit formChanged();
             return std::nullopt;
         }
-        config.wg = m_wg.trimmed();
+        config.wg = unmaskKeys(m_wg.trimmed(), m_savedWg);
         config.host = m_host.trimmed();
         config.user = m_user.trimmed();
         config.port = portOrZero(m_port);
@@ -287,7 +364,7 @@ std::optional<VpnConfig> VpnScreenState::build()
         config.user = m_user.trimmed();
         config.port = portOrZero(m_port);
         config.pass = m_password;
-        config.wg = m_wg;
+        config.wg = unmaskKeys(m_wg, m_savedWg);
         break;
     }
     if (!m_formError.isEmpty()) {
@@ -354,6 +431,14 @@ QCoro::Task<void> VpnScreenState::runSave()
     setResult(std::nullopt);
     auto saving = vpn->save(*config);
     co_await std::move(saving);
+    if (self) {
+        // Keys just saved are hidden like the ones saved before.
+        m_savedWg = config->wg;
+        if (const QString masked = maskKeys(m_wg); masked != m_wg) {
+            m_wg = masked;
+            emit formChanged();
+        }
+    }
     if (!vpn)
         co_return;
     auto connecting = vpn->connect(*config);

@@ -111,7 +111,8 @@ private:
     mutable QString m_port;
     mutable QString m_user;
     mutable QString m_password;
-    mutable QString m_wg;
+    mutable QString m_wg;      // as shown: saved keys masked
+    mutable QString m_savedWg; // as stored, for the masked keys
     QString m_formError;
     bool m_busy = false;
     std::optional<VpnCheckResult> m_result;
