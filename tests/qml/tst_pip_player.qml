@@ -31,8 +31,16 @@ Item {
         name: "PipPlayer"
         when: windowShown
 
+        // A live TV screen a test put into a category with the guide (both outlive the screen).
+        property var liveInGuide: null
+
         function cleanup() {
             AppState.pipModeProvider = false
+            if (liveInGuide) {
+                liveInGuide.showGuide = false
+                liveInGuide.back()
+                liveInGuide = null
+            }
         }
 
         function test_placeAndSizeFollowTheWindow_data() {
@@ -101,6 +109,7 @@ Item {
             shell.index = 1
             tryVerify(() => shell.currentScreen && shell.currentScreen.screenState !== undefined)
             const live = shell.currentScreen
+            liveInGuide = live.screenState
             live.screenState.open(live.screenState.allId())
             live.screenState.showGuide = true
             let now = null

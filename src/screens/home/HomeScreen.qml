@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Zenvio
 
 // The first section of the shell: the header, the ad banner, the featured carousel and the rows
