@@ -203,3 +203,18 @@ void FocusTraversal::ensureVisible(QQuickItem *item) const
             p->setProperty("contentX", targetX);
     }
 }
+
+QRectF FocusTraversal::drawableArea(QQuickItem *item) const
+{
+    if (!item || !item->window() || !item->parentItem())
+        return {};
+    // Mapped into the parent, so the item's own enlargement does not count.
+    QQuickItem *parent = item->parentItem();
+    const QQuickItem *root = item->window()->contentItem();
+    QRectF area = parent->mapRectFromItem(root, QRectF(0, 0, root->width(), root->height()));
+    for (QQuickItem *p = parent; p && p != root; p = p->parentItem()) {
+        if (p->clip())
+            area &= parent->mapRectFromItem(p, QRectF(0, 0, p->width(), p->height()));
+    }
+    return area.translated(-item->x(), -item->y());
+}

@@ -30,6 +30,10 @@ public:
     Q_INVOKABLE bool contains(QQuickItem *scope, QQuickItem *item) const;
     // Scrolls the enclosing flickables so that the item is in view.
     Q_INVOKABLE void ensureVisible(QQuickItem *item) const;
+    // Where `item` can be seen: the window cut by every clipping ancestor (a list's viewport, a
+    // flickable), in the item's own coordinates before its scale and transforms. Empty while
+    // the item is in no window.
+    Q_INVOKABLE QRectF drawableArea(QQuickItem *item) const;
 
 private:
     explicit FocusTraversal(QObject *parent = nullptr);

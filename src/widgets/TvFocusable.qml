@@ -26,18 +26,86 @@ Item {
     activeFocusOnTab: enabled
     z: focusShown || hovered ? 2 : 0
 
-    scale: focusShown || hovered ? focusScale : 1
+    readonly property bool raised: focusShown || hovered
+    scale: raised ? edge.scale : 1
     Behavior on scale { NumberAnimation { duration: Theme.focusDuration; easing.type: Easing.OutCubic } }
+    // Moved back inside by as much as the enlargement would cross an edge, in step with it.
+    transform: Translate {
+        x: edge.scale > 1 ? edge.dx * (root.scale - 1) / (edge.scale - 1) : 0
+        y: edge.scale > 1 ? edge.dy * (root.scale - 1) / (edge.scale - 1) : 0
+    }
+
+    // Keeps the enlarged item, its ring and the glow's inner halo clear of the window's edges and
+    // of any clipping list or flickable around it: the enlargement grows away from a close
+    // edge, and shrinks when both sides are close; an item already flush with an edge draws its
+    // ring that much inside.
+    QtObject {
+        id: edge
+        readonly property real gap: 5
+        property real scale: root.focusScale
+        property real dx: 0
+        property real dy: 0
+        property real insetLeft: 0
+        property real insetTop: 0
+        property real insetRight: 0
+        property real insetBottom: 0
+
+        function fit() {
+            const area = FocusTraversal.drawableArea(root)
+            const w = root.width
+            const h = root.height
+            if (area.width <= 0 || area.height <= 0 || w <= 0 || h <= 0) {
+                scale = root.focusScale
+                dx = dy = insetLeft = insetTop = insetRight = insetBottom = 0
+                return
+            }
+            const left = -area.x
+            const top = -area.y
+            const right = area.x + area.width - w
+            const bottom = area.y + area.height - h
+            // The largest enlargement each axis has room for, both sides together.
+            const sx = (w + Math.max(0, left - gap) + Math.max(0, right - gap)) / w
+            const sy = (h + Math.max(0, top - gap) + Math.max(0, bottom - gap)) / h
+            const s = Math.max(1, Math.min(root.focusScale, sx, sy))
+            const gx = (s - 1) * w / 2
+            const gy = (s - 1) * h / 2
+            const shift = (near, far, grow) => Math.min(Math.max(0, grow + gap - near), Math.max(0, far - grow - gap))
+                                               - Math.min(Math.max(0, grow + gap - far), Math.max(0, near - grow - gap))
+            scale = s
+            // The move goes with the enlargement: an item kept level stays where it is.
+            dx = s > 1 ? shift(left, right, gx) : 0
+            dy = s > 1 ? shift(top, bottom, gy) : 0
+            // What is still too close once enlarged and moved, in the item's own units.
+            insetLeft = Math.max(0, gap - (left + dx - gx)) / s
+            insetRight = Math.max(0, gap - (right - dx - gx)) / s
+            insetTop = Math.max(0, gap - (top + dy - gy)) / s
+            insetBottom = Math.max(0, gap - (bottom - dy - gy)) / s
+        }
+    }
+    onRaisedChanged: if (raised) edge.fit()
+    onWidthChanged: if (raised) edge.fit()
+    onHeightChanged: if (raised) edge.fit()
 
     Component.onCompleted: if (autofocus) forceActiveFocus()
-    // Scrolled into view once the layout has settled.
+    // Scrolled into view once the layout has settled, then fitted to where it ended up.
     onActiveFocusChanged: {
         if (activeFocus) {
-            Qt.callLater(FocusTraversal.ensureVisible, root)
+            Qt.callLater(root.settleFocus)
         } else {
             hold.stop()
             okKey.down = false
         }
+    }
+    function settleFocus() {
+        FocusTraversal.ensureVisible(root)
+        edge.fit()
+        settle.restart()
+    }
+    // Lists may still glide to the item for a moment.
+    Timer {
+        id: settle
+        interval: Theme.focusDuration + 50
+        onTriggered: if (root.raised) edge.fit()
     }
 
     // With a long-press action, OK acts on release: held for holdDuration it is a long press,
@@ -101,6 +169,10 @@ Item {
     Item {
         id: glow
         anchors.fill: parent
+        anchors.leftMargin: edge.insetLeft
+        anchors.topMargin: edge.insetTop
+        anchors.rightMargin: edge.insetRight
+        anchors.bottomMargin: edge.insetBottom
         opacity: root.showRing && root.focusShown ? 1 : 0
         visible: opacity > 0
         Behavior on opacity { NumberAnimation { duration: Theme.focusDuration } }
@@ -131,6 +203,10 @@ Item {
         id: ring
         objectName: "focusRing"
         anchors.fill: parent
+        anchors.leftMargin: edge.insetLeft
+        anchors.topMargin: edge.insetTop
+        anchors.rightMargin: edge.insetRight
+        anchors.bottomMargin: edge.insetBottom
         radius: root.borderRadius
         color: "transparent"
         border.width: 2.5

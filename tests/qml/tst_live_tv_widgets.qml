@@ -44,6 +44,11 @@ Item {
         }
     }
 
+    Component {
+        id: tileHost
+        CategoryTile { width: 260; height: 70; count: 1234 }
+    }
+
     TestCase {
         name: "LiveTvWidgets"
         when: windowShown
@@ -122,6 +127,31 @@ Item {
             compare(image.requested, "")
             wait(50)
             verify(!image.showing)
+        }
+
+        // A category name too long for its tile ends with an ellipsis after two lines at most,
+        // and the name and the count stay inside the tile.
+        function test_longCategoryNameElidesInsideTheTile_data() {
+            return [
+                { tag: "short", label: "Spor", truncated: false },
+                { tag: "many words", label: "Ulusal Haber ve Belgesel Kanalları Yedek Yayınlar Tam Liste HD", truncated: true },
+                { tag: "one long word", label: "TR|ULUSALHABERVEBELGESELKANALLARIYEDEKYAYINLARTAMLISTE", truncated: true },
+                { tag: "separators", label: "UK ▎ ENTERTAINMENT ▎ SPORTS ▎ NEWS ▎ DOCUMENTARY ▎ KIDS ▎ MUSIC", truncated: true }
+            ]
+        }
+        function test_longCategoryNameElidesInsideTheTile(data) {
+            const tile = createTemporaryObject(tileHost, root, { label: data.label })
+            const label = findChild(tile, "tileLabel")
+            const count = findChild(tile, "tileCount")
+            waitForRendering(tile)
+            verify(label.lineCount <= 2, "lines " + label.lineCount)
+            compare(label.truncated, data.truncated)
+            for (const t of [label, count]) {
+                const r = t.mapToItem(tile, Qt.rect(0, 0, t.width, t.height))
+                verify(r.y >= 0 && r.y + r.height <= tile.height, t.objectName + " " + JSON.stringify(r))
+                verify(r.x >= 0 && r.x + Math.min(t.width, t.contentWidth) <= tile.width,
+                       t.objectName + " " + JSON.stringify(r) + " content " + t.contentWidth)
+            }
         }
 
         function test_emptyRowTakesNoSpace() {

@@ -31,8 +31,16 @@ Item {
         name: "PipPlayer"
         when: windowShown
 
+        // A live TV screen a test put into a category with the guide (both outlive the screen).
+        property var liveInGuide: null
+
         function cleanup() {
             AppState.pipModeProvider = false
+            if (liveInGuide) {
+                liveInGuide.showGuide = false
+                liveInGuide.back()
+                liveInGuide = null
+            }
         }
 
         function test_placeAndSizeFollowTheWindow_data() {
@@ -85,6 +93,38 @@ Item {
             compare(box.y, 0)
             host.pip.pipState.endDrag()
             compare(edge.border.width, 1)
+        }
+
+        // In the live TV guide the mini player's place stays clear of the guide's "Şimdi" button,
+        // in wide and narrow windows alike (its place is kept while it is hidden).
+        function test_guideNowButtonStaysUncovered_data() {
+            return [
+                { tag: "1280x800", w: 1280, h: 800 },
+                { tag: "1000x700", w: 1000, h: 700 },
+                { tag: "640x720", w: 640, h: 720 }
+            ]
+        }
+        function test_guideNowButtonStaysUncovered(data) {
+            const shell = createTemporaryObject(shellHost, root, { width: data.w, height: data.h })
+            shell.index = 1
+            tryVerify(() => shell.currentScreen && shell.currentScreen.screenState !== undefined)
+            const live = shell.currentScreen
+            liveInGuide = live.screenState
+            live.screenState.open(live.screenState.allId())
+            live.screenState.showGuide = true
+            let now = null
+            tryVerify(() => (now = findChild(shell, "epgNowButton")) !== null && now.visible && now.width > 0, 5000)
+            const box = findChild(shell.miniPlayer, "pipContainer")
+            tryVerify(() => box.width > 0)
+            waitForRendering(shell)
+            const b = now.mapToItem(shell, Qt.rect(0, 0, now.width, now.height))
+            const p = box.mapToItem(shell, Qt.rect(0, 0, box.width, box.height))
+            const apart = p.x + p.width <= b.x || b.x + b.width <= p.x
+                          || p.y + p.height <= b.y || b.y + b.height <= p.y
+            verify(apart, "mini player " + JSON.stringify(p) + " over the button " + JSON.stringify(b))
+            // Out of the guide, the mini player takes its usual corner again.
+            live.screenState.showGuide = false
+            tryVerify(() => box.y + box.height > b.y)
         }
 
         // Back closes the mini player first: the mode goes off and the history lists reload.

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import Zenvio
 
 // Any screen shown as a page of its own: a title bar with the way back above the screen, on
@@ -13,6 +14,16 @@ FocusScope {
     readonly property Item bodyItem: loader.item
 
     signal closeRequested()
+
+    // The keys need a control to start from: the body's first one, else the way back.
+    function placeFocus() {
+        const focused = page.Window.activeFocusItem
+        if (focused && focused.activeFocusOnTab && FocusTraversal.contains(page, focused))
+            return
+        if (!loader.item || !FocusTraversal.focusFirst(loader.item))
+            back.forceActiveFocus(Qt.OtherFocusReason)
+    }
+    StackView.onActivated: Qt.callLater(page.placeFocus)
 
     Keys.onPressed: (event) => {
         if (TvKeys.isBack(event.key)) {
@@ -78,5 +89,6 @@ FocusScope {
         anchors.bottom: parent.bottom
         focus: true
         sourceComponent: page.body
+        onLoaded: if (page.activeFocus) Qt.callLater(page.placeFocus)
     }
 }

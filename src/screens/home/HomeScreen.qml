@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Zenvio
 
 // The first section of the shell: the header, the ad banner, the featured carousel and the rows
@@ -226,24 +225,34 @@ FocusScope {
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 8
                     HomeButton {
+                        id: headerFavorites
                         objectName: "headerFavorites"
                         visible: !screen.wide
                         icon: "favorite_border"
-                        ToolTip.visible: hovered
-                        ToolTip.text: qsTr("Favoriler")
                         onTapped: if (screen.favoritesPage) screen.openAsPage(qsTr("Favoriler"), screen.favoritesPage)
+                        TipBubble {
+                            visible: headerFavorites.hovered || headerFavorites.focusShown
+                            text: qsTr("Favoriler")
+                            y: headerFavorites.height + 6
+                            x: (headerFavorites.width - width) / 2
+                        }
                     }
                     HomeButton {
+                        id: headerSettings
                         objectName: "headerSettings"
                         visible: !screen.wide
                         icon: "settings"
-                        ToolTip.visible: hovered
-                        ToolTip.text: qsTr("Ayarlar")
                         onTapped: {
                             if (screen.settingsPage)
                                 screen.openAsPage(qsTr("Ayarlar"), screen.settingsPage)
                             else
                                 screen.sectionRequested(6)
+                        }
+                        TipBubble {
+                            visible: headerSettings.hovered || headerSettings.focusShown
+                            text: qsTr("Ayarlar")
+                            y: headerSettings.height + 6
+                            x: (headerSettings.width - width) / 2
                         }
                     }
                     // The notification bell's place.

@@ -80,8 +80,9 @@ TvFocusable {
             id: nameRow
             anchors.left: logoBox.right
             anchors.leftMargin: 16
-            anchors.right: trailing.left
-            anchors.rightMargin: 12
+            anchors.right: parent.right
+            // Room for the equaliser while the channel plays.
+            anchors.rightMargin: row.playing ? trailing.anchors.rightMargin + trailing.width + 12 : 30
             anchors.verticalCenter: parent.verticalCenter
             anchors.verticalCenterOffset: row.hasProgramme ? -10 : 0
             spacing: 8
@@ -186,7 +187,10 @@ TvFocusable {
             anchors.rightMargin: 18
             anchors.verticalCenter: parent.verticalCenter
             visible: row.playing
-            width: visible ? implicitWidth : 0
+            // A fixed box: a width that follows the visibility asks for the icon's implicit width
+            // in the middle of the binding the first time a channel plays (a binding loop).
+            width: 22
+            horizontalAlignment: Text.AlignHCenter
             text: "equalizer"
             textFormat: Text.PlainText
             font.family: Theme.iconFamily

@@ -42,25 +42,10 @@ TvFocusable {
         }
     }
 
-    ToolTip {
-        id: toolTip
+    TipBubble {
         visible: (button.hovered || button.focusShown) && button.tip !== ""
-        delay: 500
+        text: button.tip
         y: button.height + 8
         x: (button.width - width) / 2
-        contentItem: Text {
-            text: button.tip
-            textFormat: Text.PlainText
-            font.family: Theme.fontFamily
-            font.pixelSize: 12
-            font.weight: Font.Medium
-            color: Theme.textPrimary
-        }
-        background: Rectangle {
-            radius: 8
-            color: "#262626"
-            border.width: 1
-            border.color: Qt.rgba(1, 1, 1, 0.08)
-        }
     }
 }

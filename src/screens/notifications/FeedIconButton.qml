@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Zenvio
 
 // A round icon button of the notification views, with an optional tooltip.
@@ -30,23 +29,10 @@ TvFocusable {
         }
     }
 
-    ToolTip {
+    TipBubble {
         visible: (button.hovered || button.focusShown) && button.tip !== ""
-        delay: 500
+        text: button.tip
         y: button.height + 6
         x: (button.width - width) / 2
-        contentItem: Text {
-            text: button.tip
-            textFormat: Text.PlainText
-            font.family: Theme.fontFamily
-            font.pixelSize: 12
-            color: Theme.textPrimary
-        }
-        background: Rectangle {
-            radius: 8
-            color: "#262626"
-            border.width: 1
-            border.color: Qt.rgba(1, 1, 1, 0.08)
-        }
     }
 }

@@ -54,8 +54,11 @@ FocusScope {
         focus: true
         Component.onCompleted: forceActiveFocus()
         onTapped: screen.closeRequested()
-        ToolTip.visible: hovered || focusShown
-        ToolTip.text: qsTr("Geri")
+        TipBubble {
+            visible: backButton.hovered || backButton.focusShown
+            text: qsTr("Geri")
+            y: backButton.height + 6
+        }
         Rectangle {
             anchors.fill: parent
             radius: 24

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Zenvio
 
 // The bell of the home screen's header: a badge counts the unread notifications (hidden when
@@ -55,23 +54,10 @@ TvFocusable {
         }
     }
 
-    ToolTip {
+    TipBubble {
         visible: bell.hovered || bell.focusShown
-        delay: 500
+        text: qsTr("Bildirimler")
         y: bell.height + 6
         x: (bell.width - width) / 2
-        contentItem: Text {
-            text: qsTr("Bildirimler")
-            textFormat: Text.PlainText
-            font.family: Theme.fontFamily
-            font.pixelSize: 12
-            color: Theme.textPrimary
-        }
-        background: Rectangle {
-            radius: 8
-            color: "#262626"
-            border.width: 1
-            border.color: Qt.rgba(1, 1, 1, 0.08)
-        }
     }
 }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Zenvio
 
 // A rounded button of the browser's header: an icon, an optional label and an optional
@@ -67,24 +66,10 @@ TvFocusable {
         }
     }
 
-    ToolTip {
+    TipBubble {
         visible: (pill.hovered || pill.focusShown) && pill.tip !== ""
-        delay: 500
+        text: pill.tip
         y: pill.height + 8
         x: (pill.width - width) / 2
-        contentItem: Text {
-            text: pill.tip
-            textFormat: Text.PlainText
-            font.family: Theme.fontFamily
-            font.pixelSize: 12
-            font.weight: Font.Medium
-            color: Theme.textPrimary
-        }
-        background: Rectangle {
-            radius: 8
-            color: "#262626"
-            border.width: 1
-            border.color: Qt.rgba(1, 1, 1, 0.08)
-        }
     }
 }
