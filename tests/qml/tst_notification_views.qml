@@ -109,6 +109,48 @@ Item {
             compare(screen.items.length, 3)
         }
 
+        // The rows are made anew after a deletion; the focus stays on a delete button, of the
+        // row that took the deleted one's place (or of the new last row).
+        function test_deletingKeepsTheFocusInTheList_data() {
+            return [
+                { tag: "first row", remove: 3, focused: 2 },
+                { tag: "middle row", remove: 2, focused: 1 },
+                { tag: "last row", remove: 1, focused: 2 }
+            ]
+        }
+
+        function test_deletingKeepsTheFocusInTheList(data) {
+            const screen = createTemporaryObject(screenComponent, root)
+            screen.items = [note(3, {}), note(2, {}), note(1, {})]
+            // The screen opens with the focus on its first row.
+            tryVerify(() => findChild(screen, "entry_3") !== null && findChild(screen, "entry_3").activeFocus, 20000)
+            findChild(screen, "delete_" + data.remove).forceActiveFocus()
+            keyClick(Qt.Key_Return)
+            compare(screen.items.map(n => n.id).indexOf(data.remove), -1)
+            compare(screen.items.length, 2)
+            tryVerify(() => {
+                const focused = screen.Window.activeFocusItem
+                return focused !== null && focused.objectName === "delete_" + data.focused
+            }, 20000)
+        }
+
+        function test_clearingAllLeavesTheFocusOnBack() {
+            const screen = createTemporaryObject(screenComponent, root)
+            screen.items = [note(3, {}), note(2, {})]
+            tryVerify(() => findChild(screen, "entry_3") !== null && findChild(screen, "entry_3").activeFocus, 20000)
+            const clear = findChild(screen, "clearAllButton")
+            verify(clear.visible)
+            clear.forceActiveFocus()
+            keyClick(Qt.Key_Return)
+            const dialog = findChild(screen, "clearAllDialog")
+            tryCompare(dialog, "opened", true, 20000)
+            tryCompare(findChild(dialog.contentItem, "confirmButton"), "activeFocus", true, 20000)
+            keyClick(Qt.Key_Return)
+            tryCompare(dialog, "opened", false, 20000)
+            compare(screen.items.length, 0)
+            tryCompare(findChild(screen, "backButton"), "activeFocus", true, 20000)
+        }
+
         function test_entriesShowRelativeTimes() {
             const screen = createTemporaryObject(screenComponent, root)
             screen.items = [note(7, { created: Date.now() - 2 * 3600 * 1000 })]

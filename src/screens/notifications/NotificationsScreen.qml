@@ -21,6 +21,27 @@ FocusScope {
         PanelFeed.deleteNotifications(ids)
     }
 
+    // The delete button of a row (which goes away with it).
+    function deleteRow(row, id) {
+        removeIds([id])
+        focusRow(row, true)
+    }
+
+    // After a deletion the rows are made anew: the focus goes to the same place of the row now
+    // at `row` (or the last row), and to the back button when none is left.
+    function focusRow(row, onDelete) {
+        list.forceLayout()
+        if (list.count === 0) {
+            backButton.forceActiveFocus(Qt.OtherFocusReason)
+            return
+        }
+        const i = Math.min(row, list.count - 1)
+        list.positionViewAtIndex(i, ListView.Contain)
+        const entry = list.itemAtIndex(i)
+        if (entry)
+            entry.focusPart(onDelete)
+    }
+
     Component.onCompleted: {
         items = AppState.inboxProvider.slice()
         const unread = items.filter(n => !n.read).map(n => n.id)
@@ -100,8 +121,11 @@ FocusScope {
         anchors.top: bar.bottom
         anchors.bottom: parent.bottom
         anchors.horizontalCenter: parent.horizontalCenter
-        width: Math.min(760, parent.width - 40)
-        topMargin: 8
+        // The rows keep `inset` free at both sides (and the list as much at its top) for the
+        // focus ring's glow, which the list would otherwise cut off.
+        readonly property real inset: 20
+        width: Math.min(760, parent.width - 40) + 2 * inset
+        topMargin: inset
         bottomMargin: 24
         spacing: 10
         clip: true
@@ -117,11 +141,15 @@ FocusScope {
             height: Math.max(76, texts.implicitHeight + 28)
 
             function forceActiveFocus(reason) { card.forceActiveFocus(reason) }
+            function focusPart(onDelete) {
+                (onDelete ? deleteButton : card).forceActiveFocus(Qt.OtherFocusReason)
+            }
 
             TvFocusable {
                 id: card
                 objectName: "entry_" + entry.modelData.id
                 anchors.left: parent.left
+                anchors.leftMargin: list.inset
                 anchors.right: deleteButton.left
                 anchors.rightMargin: 8
                 height: parent.height
@@ -200,11 +228,12 @@ FocusScope {
                 id: deleteButton
                 objectName: "delete_" + entry.modelData.id
                 anchors.right: parent.right
+                anchors.rightMargin: list.inset
                 anchors.verticalCenter: parent.verticalCenter
                 icon: "delete_outline"
                 iconColor: Theme.textSecondary
                 tip: qsTr("Sil")
-                onTapped: screen.removeIds([entry.modelData.id])
+                onTapped: screen.deleteRow(entry.index, entry.modelData.id)
             }
         }
     }
@@ -276,6 +305,7 @@ FocusScope {
                         onTapped: {
                             confirm.close()
                             screen.removeIds(screen.items.map(n => n.id))
+                            screen.focusRow(0, false)
                         }
                     }
                 }
