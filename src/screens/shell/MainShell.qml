@@ -148,8 +148,9 @@ FocusScope {
     // control below the page's header (or on the first control at all).
     function focusContentIfLost() {
         Qt.callLater(() => {
-            // A page on top of the shell keeps its focus, and so does the launch ad.
-            if (!shell.visible || shell.launchAdShown)
+            // A page on top of the shell keeps its focus, and so do the launch ad and the
+            // blocked page.
+            if (!shell.visible || shell.launchAdShown || shell.blocked)
                 return
             const focused = shell.Window.activeFocusItem
             if (focused && FocusTraversal.contains(content, focused))
@@ -256,6 +257,9 @@ FocusScope {
         id: frame
         anchors.fill: parent
         visible: !shell.blocked
+        // Hidden controls keep the focus they had, and a screen may hand it on while loading:
+        // disabled, none of them takes a key.
+        enabled: !shell.blocked
 
         NavRail {
             id: rail
@@ -358,6 +362,7 @@ FocusScope {
         bottomClearance: shell.currentScreen && shell.currentScreen.miniPlayerClearance
                          ? shell.currentScreen.miniPlayerClearance : 0
         visible: !shell.blocked
+        enabled: !shell.blocked
         onOpenFullRequested: (channel, isVod, zapList, queue) => shell.openPlayerRequested(channel, isVod, zapList, queue)
     }
 
@@ -376,8 +381,23 @@ FocusScope {
     }
 
     BlockedPage {
+        id: blockedPage
         objectName: "blockedPage"
         anchors.fill: parent
         visible: shell.blocked
     }
+
+    // While blocked the page holds the focus whenever the shell is on screen (hidden controls
+    // would take keys otherwise); unblocked, the content has it again.
+    function holdFocusWhileBlocked() {
+        Qt.callLater(() => {
+            if (!shell.blocked || !shell.visible || !shell.isTopPage)
+                return
+            if (!blockedPage.activeFocus)
+                blockedPage.forceActiveFocus(Qt.OtherFocusReason)
+        })
+    }
+    onBlockedChanged: blocked ? holdFocusWhileBlocked() : focusContentIfLost()
+    onIsTopPageChanged: if (isTopPage) holdFocusWhileBlocked()
+    onVisibleChanged: if (visible) holdFocusWhileBlocked()
 }
