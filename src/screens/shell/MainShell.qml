@@ -57,12 +57,19 @@ FocusScope {
         drainingPopups = true
         showNextPopup()
     }
+    // The control that had the focus when the first popup of a run opened.
+    property Item focusBeforePopups: null
     function showNextPopup() {
         const next = PanelFeed.takePopup()
         if (next.id === undefined) {
             drainingPopups = false
-            focusContentIfLost()
+            focusAfterPopups()
             return
+        }
+        if (!popupDialog.opened && !focusBeforePopups) {
+            const focused = shell.Window.activeFocusItem
+            if (focused && focused.activeFocusOnTab && FocusTraversal.contains(shell, focused))
+                focusBeforePopups = focused
         }
         popupDialog.notification = next
         popupDialog.open()
@@ -160,6 +167,28 @@ FocusScope {
                 if (!focused || !FocusTraversal.contains(nav, focused))
                     shell.focusNavigation()
             }
+        })
+    }
+
+    // After the last popup: back to the control that had the focus when it is still shown;
+    // else, as after any overlay, to the content. The dialog hands the focus back to whatever
+    // last held it inside the window, which may be a page or list that has no ring (or one
+    // that went away meanwhile): that counts as lost.
+    function focusAfterPopups() {
+        const before = focusBeforePopups
+        focusBeforePopups = null
+        Qt.callLater(() => {
+            if (!shell.visible || shell.launchAdShown || shell.blocked || popupDialog.opened)
+                return
+            if (before && before.visible && before.enabled && FocusTraversal.contains(shell, before)) {
+                before.forceActiveFocus(Qt.PopupFocusReason)
+                return
+            }
+            const focused = shell.Window.activeFocusItem
+            if (focused && focused.activeFocusOnTab && FocusTraversal.contains(shell, focused))
+                return
+            if (!FocusTraversal.focusFirst(content, 120))
+                shell.focusNavigation()
         })
     }
 
