@@ -80,6 +80,13 @@ FocusScope {
         function onHeartbeatFinished() { shell.drainPopups() }
     }
 
+    // A banner strip's close button: the strip goes (with the button that had the focus, and
+    // before its handler returns), so the shell looks after the focus.
+    function closeBanner(id) {
+        PanelFeed.closeBanner(id)
+        focusContentIfLost()
+    }
+
     NotificationDialog {
         id: popupDialog
         onFinished: {
@@ -334,10 +341,7 @@ FocusScope {
                         required property var modelData
                         width: bannerStrips.width
                         notification: modelData
-                        onCloseRequested: {
-                            PanelFeed.closeBanner(modelData.id)
-                            shell.focusContentIfLost()
-                        }
+                        onCloseRequested: shell.closeBanner(modelData.id)
                     }
                 }
             }
