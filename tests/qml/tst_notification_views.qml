@@ -151,6 +151,21 @@ Item {
             tryCompare(findChild(screen, "backButton"), "activeFocus", true, 20000)
         }
 
+        // However long the body, the time stays readable inside its row.
+        function test_longBodyKeepsTheTime() {
+            const screen = createTemporaryObject(screenComponent, root, { width: 480 })
+            screen.items = [note(8, { body: "Uzun bir gövde metni. ".repeat(30),
+                                      created: Date.now() - 2 * 3600 * 1000 })]
+            let ago = null
+            tryVerify(() => (ago = findChild(screen, "entryAgo")) !== null, 20000)
+            compare(ago.text, "2 sa önce")
+            verify(ago.visible)
+            verify(!ago.truncated)
+            const card = findChild(screen, "entry_8")
+            const at = ago.mapToItem(card, 0, 0)
+            verify(at.y >= 0 && at.y + ago.height <= card.height)
+        }
+
         function test_entriesShowRelativeTimes() {
             const screen = createTemporaryObject(screenComponent, root)
             screen.items = [note(7, { created: Date.now() - 2 * 3600 * 1000 })]

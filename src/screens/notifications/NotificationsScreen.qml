@@ -211,12 +211,23 @@ FocusScope {
                         }
                         Text {
                             width: parent.width
-                            text: (entry.modelData.body !== "" ? entry.modelData.body + "\n" : "")
-                                  + PanelFeed.ago(entry.modelData.created)
+                            visible: entry.modelData.body !== ""
+                            text: entry.modelData.body
                             textFormat: Text.PlainText
                             wrapMode: Text.Wrap
                             elide: Text.ElideRight
-                            maximumLineCount: 3
+                            maximumLineCount: 2
+                            color: Theme.textSecondary
+                            font.family: Theme.fontFamily
+                            font.pixelSize: 13
+                        }
+                        // Its own line, so a long body never cuts it off.
+                        Text {
+                            objectName: "entryAgo"
+                            width: parent.width
+                            text: PanelFeed.ago(entry.modelData.created)
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
                             color: Theme.textSecondary
                             font.family: Theme.fontFamily
                             font.pixelSize: 13
