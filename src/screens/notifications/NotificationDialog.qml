@@ -77,7 +77,8 @@ Popup {
                     anchors.fill: parent
                     layer.enabled: dialog.hasImage
                     layer.effect: OpacityMask {
-                        maskSource: Rectangle { width: imageLink.width; height: imageLink.height; radius: 20 }
+                        id: mask
+                        maskSource: Rectangle { width: mask.width; height: mask.height; radius: 20 }
                     }
                     NetImage {
                         anchors.fill: parent

@@ -38,8 +38,17 @@ FocusScope {
         const i = Math.min(row, list.count - 1)
         list.positionViewAtIndex(i, ListView.Contain)
         const entry = list.itemAtIndex(i)
-        if (entry)
-            entry.focusPart(onDelete)
+        if (!entry)
+            return
+        if (!onDelete) {
+            entry.forceActiveFocus(Qt.OtherFocusReason)
+            return
+        }
+        for (let c = 0; c < entry.children.length; ++c) {
+            const part = entry.children[c]
+            if (part.objectName.startsWith("delete_"))
+                part.forceActiveFocus(Qt.OtherFocusReason)
+        }
     }
 
     Component.onCompleted: {
@@ -121,11 +130,10 @@ FocusScope {
         anchors.top: bar.bottom
         anchors.bottom: parent.bottom
         anchors.horizontalCenter: parent.horizontalCenter
-        // The rows keep `inset` free at both sides (and the list as much at its top) for the
-        // focus ring's glow, which the list would otherwise cut off.
-        readonly property real inset: 20
-        width: Math.min(760, parent.width - 40) + 2 * inset
-        topMargin: inset
+        // The rows keep room at both sides (their `inset`), and the list at its top, for the
+        // focus ring's glow.
+        width: Math.min(760, parent.width - 40) + 40
+        topMargin: 20
         bottomMargin: 24
         spacing: 10
         clip: true
@@ -140,16 +148,15 @@ FocusScope {
             width: ListView.view.width
             height: Math.max(76, texts.implicitHeight + 28)
 
+            // Room at both sides for the focus ring's glow, which the list would cut off.
+            readonly property real inset: 20
             function forceActiveFocus(reason) { card.forceActiveFocus(reason) }
-            function focusPart(onDelete) {
-                (onDelete ? deleteButton : card).forceActiveFocus(Qt.OtherFocusReason)
-            }
 
             TvFocusable {
                 id: card
                 objectName: "entry_" + entry.modelData.id
                 anchors.left: parent.left
-                anchors.leftMargin: list.inset
+                anchors.leftMargin: entry.inset
                 anchors.right: deleteButton.left
                 anchors.rightMargin: 8
                 height: parent.height
@@ -239,7 +246,7 @@ FocusScope {
                 id: deleteButton
                 objectName: "delete_" + entry.modelData.id
                 anchors.right: parent.right
-                anchors.rightMargin: list.inset
+                anchors.rightMargin: entry.inset
                 anchors.verticalCenter: parent.verticalCenter
                 icon: "delete_outline"
                 iconColor: Theme.textSecondary
