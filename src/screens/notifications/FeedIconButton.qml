@@ -10,6 +10,9 @@ TvFocusable {
     property string tip: ""
     property color iconColor: Theme.textPrimary
     property real size: 40
+    // The tooltip below the button, or at its left where controls sit close below it (the
+    // stacked banner strips, whose next close button and the bell would be covered).
+    property bool tipAtLeft: false
 
     width: size
     height: size
@@ -33,8 +36,8 @@ TvFocusable {
     ToolTip {
         visible: (button.hovered || button.focusShown) && button.tip !== ""
         delay: 500
-        y: button.height + 6
-        x: (button.width - width) / 2
+        y: button.tipAtLeft ? (button.height - height) / 2 : button.height + 6
+        x: button.tipAtLeft ? -width - 6 : (button.width - width) / 2
         contentItem: Text {
             text: button.tip
             textFormat: Text.PlainText

@@ -99,6 +99,7 @@ Item {
                 iconColor: Theme.textSecondary
                 size: 34
                 tip: qsTr("Kapat")
+                tipAtLeft: true
                 onTapped: banner.closeRequested()
             }
         }
