@@ -16,6 +16,10 @@ Item {
         NotificationBanner { width: 800 }
     }
     Component {
+        id: bellComponent
+        NotificationBell { x: 40; y: 40 }
+    }
+    Component {
         id: screenComponent
         NotificationsScreen { width: 900; height: 640 }
     }
@@ -149,6 +153,18 @@ Item {
             tryCompare(dialog, "opened", false, 20000)
             compare(screen.items.length, 0)
             tryCompare(findChild(screen, "backButton"), "activeFocus", true, 20000)
+        }
+
+        // The count stays readable while the bell has the focus: the ring is drawn below it.
+        function test_bellCountAboveTheFocusRing() {
+            const bell = createTemporaryObject(bellComponent, root, { unread: 3 })
+            bell.forceActiveFocus()
+            const ring = findChild(bell, "focusRing")
+            const badge = findChild(bell, "bellBadge")
+            verify(badge.visible)
+            compare(findChild(badge, "bellCount").text, "3")
+            compare(badge.parent, ring.parent)
+            verify(badge.z > ring.z)
         }
 
         // However long the body, the time stays readable inside its row.
