@@ -155,6 +155,16 @@ Item {
             tryCompare(findChild(screen, "backButton"), "activeFocus", true, 20000)
         }
 
+        // A banner's close button opens no tooltip with the focus: it would cover the next
+        // strip's close button or the bell.
+        function test_bannerCloseHasNoTooltipOnFocus() {
+            const banner = createTemporaryObject(bannerComponent, root, { notification: note(5, {}) })
+            const close = findChild(banner, "bannerClose")
+            close.forceActiveFocus()
+            verify(close.focusShown)
+            verify(!findChild(close, "tip").visible)
+        }
+
         // The count stays readable while the bell has the focus: the ring is drawn below it.
         function test_bellCountAboveTheFocusRing() {
             const bell = createTemporaryObject(bellComponent, root, { unread: 3 })

@@ -10,9 +10,9 @@ TvFocusable {
     property string tip: ""
     property color iconColor: Theme.textPrimary
     property real size: 40
-    // The tooltip below the button, or at its left where controls sit close below it (the
-    // stacked banner strips, whose next close button and the bell would be covered).
-    property bool tipAtLeft: false
+    // The tooltip shows on hover, and also with the focus unless the button sits among close
+    // neighbours that it would cover (the stacked banner strips, the bell below them).
+    property bool tipOnFocus: true
 
     width: size
     height: size
@@ -34,10 +34,11 @@ TvFocusable {
     }
 
     ToolTip {
-        visible: (button.hovered || button.focusShown) && button.tip !== ""
+        objectName: "tip"
+        visible: (button.hovered || (button.tipOnFocus && button.focusShown)) && button.tip !== ""
         delay: 500
-        y: button.tipAtLeft ? (button.height - height) / 2 : button.height + 6
-        x: button.tipAtLeft ? -width - 6 : (button.width - width) / 2
+        y: button.height + 6
+        x: (button.width - width) / 2
         contentItem: Text {
             text: button.tip
             textFormat: Text.PlainText

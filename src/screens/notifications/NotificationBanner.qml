@@ -99,7 +99,7 @@ Item {
                 iconColor: Theme.textSecondary
                 size: 34
                 tip: qsTr("Kapat")
-                tipAtLeft: true
+                tipOnFocus: false
                 onTapped: banner.closeRequested()
             }
         }
