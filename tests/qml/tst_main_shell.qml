@@ -204,6 +204,42 @@ Item {
             verify(findChild(shell, "rail").visible)
         }
 
+        // Blocked, the page takes every key: the hidden rail that had the focus opens nothing.
+        // Unblocked, the shell has the focus again.
+        function test_blockedPageTakesEveryKey() {
+            const host = makeShell()
+            const shell = host.shell
+            railItem(shell, 2).forceActiveFocus()
+            shell.blocked = true
+            const blocked = findChild(shell, "blockedPage")
+            tryCompare(blocked, "activeFocus", true)
+            for (const key of [Qt.Key_Down, Qt.Key_Return, Qt.Key_Up, Qt.Key_Return, Qt.Key_Escape])
+                keyClick(key)
+            compare(shell.index, 0)
+            compare(host.passedBack, 0)
+            verify(blocked.activeFocus)
+            shell.blocked = false
+            // This content has no control: the selected destination of the rail.
+            tryVerify(() => railItem(shell, 0).activeFocus)
+        }
+
+        // When the last popup has gone the focus is on a control again, also when what holds it
+        // then is a page with no ring of its own (the popup hands it back to whatever last held it).
+        function test_focusAfterPopupsLandsOnAControl() {
+            const host = makeShell()
+            const shell = host.shell
+            const content = findChild(shell, "content")
+            content.forceActiveFocus()
+            verify(content.activeFocus)
+            verify(!content.activeFocusOnTab)
+            // No popup waits: the run ends at once.
+            shell.showNextPopup()
+            tryVerify(() => {
+                const focused = shell.Window.activeFocusItem
+                return focused && focused.activeFocusOnTab && FocusTraversal.contains(shell, focused)
+            })
+        }
+
         // The launch ad covers the shell: no key gets through to it (not even Back before the
         // ad may be skipped), and when it ends the focus is back in the shell.
         function test_launchAdCoversTheShell() {

@@ -16,6 +16,10 @@ Item {
         NotificationBanner { width: 800 }
     }
     Component {
+        id: bellComponent
+        NotificationBell { x: 40; y: 40 }
+    }
+    Component {
         id: screenComponent
         NotificationsScreen { width: 900; height: 640 }
     }
@@ -107,6 +111,85 @@ Item {
             findChild(dialog.contentItem, "cancelButton").tapped()
             tryCompare(dialog, "opened", false, 20000)
             compare(screen.items.length, 3)
+        }
+
+        // The rows are made anew after a deletion; the focus stays on a delete button, of the
+        // row that took the deleted one's place (or of the new last row).
+        function test_deletingKeepsTheFocusInTheList_data() {
+            return [
+                { tag: "first row", remove: 3, focused: 2 },
+                { tag: "middle row", remove: 2, focused: 1 },
+                { tag: "last row", remove: 1, focused: 2 }
+            ]
+        }
+
+        function test_deletingKeepsTheFocusInTheList(data) {
+            const screen = createTemporaryObject(screenComponent, root)
+            screen.items = [note(3, {}), note(2, {}), note(1, {})]
+            // The screen opens with the focus on its first row.
+            tryVerify(() => findChild(screen, "entry_3") !== null && findChild(screen, "entry_3").activeFocus, 20000)
+            findChild(screen, "delete_" + data.remove).forceActiveFocus()
+            keyClick(Qt.Key_Return)
+            compare(screen.items.map(n => n.id).indexOf(data.remove), -1)
+            compare(screen.items.length, 2)
+            tryVerify(() => {
+                const focused = screen.Window.activeFocusItem
+                return focused !== null && focused.objectName === "delete_" + data.focused
+            }, 20000)
+        }
+
+        function test_clearingAllLeavesTheFocusOnBack() {
+            const screen = createTemporaryObject(screenComponent, root)
+            screen.items = [note(3, {}), note(2, {})]
+            tryVerify(() => findChild(screen, "entry_3") !== null && findChild(screen, "entry_3").activeFocus, 20000)
+            const clear = findChild(screen, "clearAllButton")
+            verify(clear.visible)
+            clear.forceActiveFocus()
+            keyClick(Qt.Key_Return)
+            const dialog = findChild(screen, "clearAllDialog")
+            tryCompare(dialog, "opened", true, 20000)
+            tryCompare(findChild(dialog.contentItem, "confirmButton"), "activeFocus", true, 20000)
+            keyClick(Qt.Key_Return)
+            tryCompare(dialog, "opened", false, 20000)
+            compare(screen.items.length, 0)
+            tryCompare(findChild(screen, "backButton"), "activeFocus", true, 20000)
+        }
+
+        // A banner's close button opens no tooltip with the focus: it would cover the next
+        // strip's close button or the bell.
+        function test_bannerCloseHasNoTooltipOnFocus() {
+            const banner = createTemporaryObject(bannerComponent, root, { notification: note(5, {}) })
+            const close = findChild(banner, "bannerClose")
+            close.forceActiveFocus()
+            verify(close.focusShown)
+            verify(!findChild(close, "tip").visible)
+        }
+
+        // The count stays readable while the bell has the focus: the ring is drawn below it.
+        function test_bellCountAboveTheFocusRing() {
+            const bell = createTemporaryObject(bellComponent, root, { unread: 3 })
+            bell.forceActiveFocus()
+            const ring = findChild(bell, "focusRing")
+            const badge = findChild(bell, "bellBadge")
+            verify(badge.visible)
+            compare(findChild(badge, "bellCount").text, "3")
+            compare(badge.parent, ring.parent)
+            verify(badge.z > ring.z)
+        }
+
+        // However long the body, the time stays readable inside its row.
+        function test_longBodyKeepsTheTime() {
+            const screen = createTemporaryObject(screenComponent, root, { width: 480 })
+            screen.items = [note(8, { body: "Uzun bir gövde metni. ".repeat(30),
+                                      created: Date.now() - 2 * 3600 * 1000 })]
+            let ago = null
+            tryVerify(() => (ago = findChild(screen, "entryAgo")) !== null, 20000)
+            compare(ago.text, "2 sa önce")
+            verify(ago.visible)
+            verify(!ago.truncated)
+            const card = findChild(screen, "entry_8")
+            const at = ago.mapToItem(card, 0, 0)
+            verify(at.y >= 0 && at.y + ago.height <= card.height)
         }
 
         function test_entriesShowRelativeTimes() {

@@ -9,6 +9,9 @@ TvFocusable {
     property string tip: ""
     property color iconColor: Theme.textPrimary
     property real size: 40
+    // The tooltip shows on hover, and also with the focus unless the button sits among close
+    // neighbours that it would cover (the stacked banner strips, the bell below them).
+    property bool tipOnFocus: true
 
     width: size
     height: size
@@ -30,7 +33,8 @@ TvFocusable {
     }
 
     TipBubble {
-        visible: (button.hovered || button.focusShown) && button.tip !== ""
+        objectName: "tip"
+        visible: (button.hovered || (button.tipOnFocus && button.focusShown)) && button.tip !== ""
         text: button.tip
         y: button.height + 6
         x: (button.width - width) / 2

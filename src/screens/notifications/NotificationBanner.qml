@@ -99,6 +99,7 @@ Item {
                 iconColor: Theme.textSecondary
                 size: 34
                 tip: qsTr("Kapat")
+                tipOnFocus: false
                 onTapped: banner.closeRequested()
             }
         }

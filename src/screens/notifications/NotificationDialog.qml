@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Templates as T
+import Qt5Compat.GraphicalEffects
 import Zenvio
 
 // A popup notification as a modal card over the dimmed window: the picture (the link itself
@@ -71,11 +72,20 @@ Popup {
                 width: imageLink.width
                 height: imageLink.height
                 clip: true
-                NetImage {
+                // Rounded like the card it opens: a picture's own corners would stand out of it.
+                Item {
                     anchors.fill: parent
-                    source: dialog.notification.imageUrl || ""
-                    placeholderIcon: "movie"
-                    radius: 20
+                    layer.enabled: dialog.hasImage
+                    layer.effect: OpacityMask {
+                        id: mask
+                        maskSource: Rectangle { width: mask.width; height: mask.height; radius: 20 }
+                    }
+                    NetImage {
+                        anchors.fill: parent
+                        source: dialog.notification.imageUrl || ""
+                        placeholderIcon: "movie"
+                        radius: 20
+                    }
                 }
                 Rectangle {
                     anchors.fill: parent

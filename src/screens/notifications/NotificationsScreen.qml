@@ -21,6 +21,36 @@ FocusScope {
         PanelFeed.deleteNotifications(ids)
     }
 
+    // The delete button of a row (which goes away with it).
+    function deleteRow(row, id) {
+        removeIds([id])
+        focusRow(row, true)
+    }
+
+    // After a deletion the rows are made anew: the focus goes to the same place of the row now
+    // at `row` (or the last row), and to the back button when none is left.
+    function focusRow(row, onDelete) {
+        list.forceLayout()
+        if (list.count === 0) {
+            backButton.forceActiveFocus(Qt.OtherFocusReason)
+            return
+        }
+        const i = Math.min(row, list.count - 1)
+        list.positionViewAtIndex(i, ListView.Contain)
+        const entry = list.itemAtIndex(i)
+        if (!entry)
+            return
+        if (!onDelete) {
+            entry.forceActiveFocus(Qt.OtherFocusReason)
+            return
+        }
+        for (let c = 0; c < entry.children.length; ++c) {
+            const part = entry.children[c]
+            if (part.objectName.startsWith("delete_"))
+                part.forceActiveFocus(Qt.OtherFocusReason)
+        }
+    }
+
     Component.onCompleted: {
         items = AppState.inboxProvider.slice()
         const unread = items.filter(n => !n.read).map(n => n.id)
@@ -100,8 +130,10 @@ FocusScope {
         anchors.top: bar.bottom
         anchors.bottom: parent.bottom
         anchors.horizontalCenter: parent.horizontalCenter
-        width: Math.min(760, parent.width - 40)
-        topMargin: 8
+        // The rows keep room at both sides (their `inset`), and the list at its top, for the
+        // focus ring's glow.
+        width: Math.min(760, parent.width - 40) + 40
+        topMargin: 20
         bottomMargin: 24
         spacing: 10
         clip: true
@@ -116,12 +148,15 @@ FocusScope {
             width: ListView.view.width
             height: Math.max(76, texts.implicitHeight + 28)
 
+            // Room at both sides for the focus ring's glow, which the list would cut off.
+            readonly property real inset: 20
             function forceActiveFocus(reason) { card.forceActiveFocus(reason) }
 
             TvFocusable {
                 id: card
                 objectName: "entry_" + entry.modelData.id
                 anchors.left: parent.left
+                anchors.leftMargin: entry.inset
                 anchors.right: deleteButton.left
                 anchors.rightMargin: 8
                 height: parent.height
@@ -183,12 +218,23 @@ FocusScope {
                         }
                         Text {
                             width: parent.width
-                            text: (entry.modelData.body !== "" ? entry.modelData.body + "\n" : "")
-                                  + PanelFeed.ago(entry.modelData.created)
+                            visible: entry.modelData.body !== ""
+                            text: entry.modelData.body
                             textFormat: Text.PlainText
                             wrapMode: Text.Wrap
                             elide: Text.ElideRight
-                            maximumLineCount: 3
+                            maximumLineCount: 2
+                            color: Theme.textSecondary
+                            font.family: Theme.fontFamily
+                            font.pixelSize: 13
+                        }
+                        // Its own line, so a long body never cuts it off.
+                        Text {
+                            objectName: "entryAgo"
+                            width: parent.width
+                            text: PanelFeed.ago(entry.modelData.created)
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
                             color: Theme.textSecondary
                             font.family: Theme.fontFamily
                             font.pixelSize: 13
@@ -200,11 +246,12 @@ FocusScope {
                 id: deleteButton
                 objectName: "delete_" + entry.modelData.id
                 anchors.right: parent.right
+                anchors.rightMargin: entry.inset
                 anchors.verticalCenter: parent.verticalCenter
                 icon: "delete_outline"
                 iconColor: Theme.textSecondary
                 tip: qsTr("Sil")
-                onTapped: screen.removeIds([entry.modelData.id])
+                onTapped: screen.deleteRow(entry.index, entry.modelData.id)
             }
         }
     }
@@ -276,6 +323,7 @@ FocusScope {
                         onTapped: {
                             confirm.close()
                             screen.removeIds(screen.items.map(n => n.id))
+                            screen.focusRow(0, false)
                         }
                     }
                 }

@@ -1,9 +1,20 @@
 import QtQuick
 import Zenvio
 
-// Shown instead of the whole shell while the provider has stopped this device.
+// Shown instead of the whole shell while the provider has stopped this device. It holds the
+// focus and takes every key and click, so nothing of the hidden shell behind it can be reached.
 Rectangle {
     color: Theme.background
+
+    Keys.onPressed: (event) => event.accepted = true
+    Keys.onReleased: (event) => event.accepted = true
+
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.AllButtons
+        hoverEnabled: true
+        onWheel: (wheel) => wheel.accepted = true
+    }
 
     Column {
         anchors.centerIn: parent

@@ -57,12 +57,19 @@ FocusScope {
         drainingPopups = true
         showNextPopup()
     }
+    // The control that had the focus when the first popup of a run opened.
+    property Item focusBeforePopups: null
     function showNextPopup() {
         const next = PanelFeed.takePopup()
         if (next.id === undefined) {
             drainingPopups = false
-            focusContentIfLost()
+            focusAfterPopups()
             return
+        }
+        if (!popupDialog.opened && !focusBeforePopups) {
+            const focused = shell.Window.activeFocusItem
+            if (focused && focused.activeFocusOnTab && FocusTraversal.contains(shell, focused))
+                focusBeforePopups = focused
         }
         popupDialog.notification = next
         popupDialog.open()
@@ -71,6 +78,13 @@ FocusScope {
     Connections {
         target: PanelFeed
         function onHeartbeatFinished() { shell.drainPopups() }
+    }
+
+    // A banner strip's close button: the strip goes (with the button that had the focus, and
+    // before its handler returns), so the shell looks after the focus.
+    function closeBanner(id) {
+        PanelFeed.closeBanner(id)
+        focusContentIfLost()
     }
 
     NotificationDialog {
@@ -148,8 +162,9 @@ FocusScope {
     // control below the page's header (or on the first control at all).
     function focusContentIfLost() {
         Qt.callLater(() => {
-            // A page on top of the shell keeps its focus, and so does the launch ad.
-            if (!shell.visible || shell.launchAdShown)
+            // A page on top of the shell keeps its focus, and so do the launch ad and the
+            // blocked page.
+            if (!shell.visible || shell.launchAdShown || shell.blocked)
                 return
             const focused = shell.Window.activeFocusItem
             if (focused && FocusTraversal.contains(content, focused))
@@ -159,6 +174,28 @@ FocusScope {
                 if (!focused || !FocusTraversal.contains(nav, focused))
                     shell.focusNavigation()
             }
+        })
+    }
+
+    // After the last popup: back to the control that had the focus when it is still shown;
+    // else, as after any overlay, to the content. The dialog hands the focus back to whatever
+    // last held it inside the window, which may be a page or list that has no ring (or one
+    // that went away meanwhile): that counts as lost.
+    function focusAfterPopups() {
+        const before = focusBeforePopups
+        focusBeforePopups = null
+        Qt.callLater(() => {
+            if (!shell.visible || shell.launchAdShown || shell.blocked || popupDialog.opened)
+                return
+            if (before && before.visible && before.enabled && FocusTraversal.contains(shell, before)) {
+                before.forceActiveFocus(Qt.PopupFocusReason)
+                return
+            }
+            const focused = shell.Window.activeFocusItem
+            if (focused && focused.activeFocusOnTab && FocusTraversal.contains(shell, focused))
+                return
+            if (!FocusTraversal.focusFirst(content, 120))
+                shell.focusNavigation()
         })
     }
 
@@ -256,6 +293,9 @@ FocusScope {
         id: frame
         anchors.fill: parent
         visible: !shell.blocked
+        // Hidden controls keep the focus they had, and a screen may hand it on while loading:
+        // disabled, none of them takes a key.
+        enabled: !shell.blocked
 
         NavRail {
             id: rail
@@ -301,10 +341,7 @@ FocusScope {
                         required property var modelData
                         width: bannerStrips.width
                         notification: modelData
-                        onCloseRequested: {
-                            PanelFeed.closeBanner(modelData.id)
-                            shell.focusContentIfLost()
-                        }
+                        onCloseRequested: shell.closeBanner(modelData.id)
                     }
                 }
             }
@@ -358,6 +395,7 @@ FocusScope {
         bottomClearance: shell.currentScreen && shell.currentScreen.miniPlayerClearance
                          ? shell.currentScreen.miniPlayerClearance : 0
         visible: !shell.blocked
+        enabled: !shell.blocked
         onOpenFullRequested: (channel, isVod, zapList, queue) => shell.openPlayerRequested(channel, isVod, zapList, queue)
     }
 
@@ -376,8 +414,23 @@ FocusScope {
     }
 
     BlockedPage {
+        id: blockedPage
         objectName: "blockedPage"
         anchors.fill: parent
         visible: shell.blocked
     }
+
+    // While blocked the page holds the focus whenever the shell is on screen (hidden controls
+    // would take keys otherwise); unblocked, the content has it again.
+    function holdFocusWhileBlocked() {
+        Qt.callLater(() => {
+            if (!shell.blocked || !shell.visible || !shell.isTopPage)
+                return
+            if (!blockedPage.activeFocus)
+                blockedPage.forceActiveFocus(Qt.OtherFocusReason)
+        })
+    }
+    onBlockedChanged: blocked ? holdFocusWhileBlocked() : focusContentIfLost()
+    onIsTopPageChanged: if (isTopPage) holdFocusWhileBlocked()
+    onVisibleChanged: if (visible) holdFocusWhileBlocked()
 }

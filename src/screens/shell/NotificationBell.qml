@@ -30,8 +30,11 @@ TvFocusable {
             color: Theme.textPrimary
         }
     }
+    // Above the focus ring, which would otherwise cross the count.
     Rectangle {
         objectName: "bellBadge"
+        parent: bell
+        z: 1
         visible: bell.unread > 0
         anchors.right: parent.right
         anchors.top: parent.top
