@@ -22,7 +22,8 @@ TvFocusable {
     readonly property var marks: (AppState.historyVersionProvider, PosterMarks.marks(channelId))
 
     width: cardWidth
-    height: poster.height + 8 + nameText.height
+    // The focus ring runs along the card's edge: the name keeps clear of it.
+    height: poster.height + 8 + nameText.height + 6
     borderRadius: 12
     focusScale: 1.06
     onTapped: ContentOpener.openContent(card.list, card.index, false)
@@ -97,7 +98,8 @@ TvFocusable {
         id: nameText
         anchors.top: poster.bottom
         anchors.topMargin: 8
-        width: card.cardWidth
+        x: 6
+        width: card.cardWidth - 12
         text: card.displayName
         textFormat: Text.PlainText
         elide: Text.ElideRight

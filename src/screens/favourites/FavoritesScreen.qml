@@ -108,7 +108,7 @@ FocusScope {
                 width: parent.width
                 title: qsTr("Filmler ve diziler")
                 icon: "movie"
-                rowHeight: 210
+                rowHeight: 230
                 model: st.titles
                 delegate: PosterCard {
                     list: st.titles

@@ -299,7 +299,7 @@ FocusScope {
                 width: page.width - 2 * x
                 title: qsTr("İzlemeye devam et")
                 icon: "play_circle_outline"
-                rowHeight: 210
+                rowHeight: 230
                 model: screen.builtRows > 0 ? st.continueWatching : null
                 delegate: PosterCard {
                     id: continueCard
@@ -339,7 +339,7 @@ FocusScope {
                 width: page.width - 2 * x
                 title: qsTr("Favori film ve diziler")
                 icon: "favorite"
-                rowHeight: 210
+                rowHeight: 230
                 model: screen.builtRows > 3 ? st.favoriteTitles : null
                 delegate: PosterCard {
                     list: st.favoriteTitles
@@ -353,7 +353,7 @@ FocusScope {
                 width: page.width - 2 * x
                 title: qsTr("Son eklenen filmler")
                 icon: "movie"
-                rowHeight: 210
+                rowHeight: 230
                 showAll: true
                 model: screen.builtRows > 4 ? st.latestMovies : null
                 onShowAllRequested: screen.sectionRequested(2)
@@ -369,7 +369,7 @@ FocusScope {
                 width: page.width - 2 * x
                 title: qsTr("Son eklenen diziler")
                 icon: "video_library"
-                rowHeight: 210
+                rowHeight: 230
                 showAll: true
                 model: screen.builtRows > 5 ? st.latestSeries : null
                 onShowAllRequested: screen.sectionRequested(3)
