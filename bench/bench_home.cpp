@@ -146,6 +146,7 @@ int main(int argc, char **argv)
     process_setup::beforeApplication();
     QGuiApplication app(argc, argv);
     QCommandLineParser args;
+    args.addHelpOption();
     args.addOption({QStringList{QStringLiteral("dir"), QStringLiteral("data")},
                     QStringLiteral("Output folder of gen_catalogue.py."), QStringLiteral("dir")});
     args.process(app);
