@@ -49,6 +49,16 @@ Item {
         }
     }
     Component {
+        id: posterRowComponent
+        ContentRow {
+            width: 600
+            title: "Son eklenen filmler"
+            rowHeight: 230
+            model: 3
+            delegate: TvFocusable { width: 130; height: 227 }
+        }
+    }
+    Component {
         id: pageComponent
         TitledPage { width: root.width; height: root.height }
     }
@@ -161,6 +171,21 @@ Item {
             // Nothing on the screen took the focus meanwhile.
             host.screen.placeInitialFocus()
             compare(focused(), host[data.path[data.path.length - 1]])
+        }
+
+        // The row clips its cards some way out from them, so the enlarged focused card and its
+        // ring show whole, top and bottom.
+        function test_rowLeavesRoomAroundItsCards() {
+            const row = createTemporaryObject(posterRowComponent, root)
+            tryVerify(() => row.list.itemAtIndex(0) !== null)
+            const card = row.list.itemAtIndex(0)
+            let frame = card.parent
+            while (frame && !frame.clip)
+                frame = frame.parent
+            verify(frame)
+            const top = card.mapToItem(frame, 0, 0).y
+            verify(top >= 8, "card top " + top)
+            verify(frame.height - (top + card.height) >= 1, "room below " + (frame.height - top - card.height))
         }
 
         function test_titledPageShowsItsScreenAndGoesBack() {
