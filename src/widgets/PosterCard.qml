@@ -15,6 +15,8 @@ TvFocusable {
     property var list: null
     property real cardWidth: 140
     property bool removable: false
+    // The height a row gives its cards (0: none); the poster shortens to leave room for the name.
+    property real fitHeight: 0
 
     signal removeRequested()
 
@@ -32,7 +34,10 @@ TvFocusable {
     Item {
         id: poster
         width: card.cardWidth
-        height: Math.round(card.cardWidth * 1.5)
+        height: {
+            const full = Math.round(card.cardWidth * 1.5)
+            return card.fitHeight > 0 ? Math.min(full, card.fitHeight - 8 - nameText.height - 6) : full
+        }
 
         NetImage {
             id: image

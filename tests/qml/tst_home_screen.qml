@@ -53,9 +53,12 @@ Item {
         ContentRow {
             width: 600
             title: "Son eklenen filmler"
-            rowHeight: 230
-            model: 3
-            delegate: TvFocusable { width: 130; height: 227 }
+            rowHeight: 210
+            model: ListModel {
+                ListElement { channelId: "vod_1"; displayName: "Kayıp Liman"; logoUrl: ""; streamType: 1 }
+                ListElement { channelId: "vod_2"; displayName: "Sessiz Ada"; logoUrl: ""; streamType: 1 }
+            }
+            delegate: PosterCard { cardWidth: 130; fitHeight: 210 }
         }
     }
     Component {
@@ -173,8 +176,8 @@ Item {
             compare(focused(), host[data.path[data.path.length - 1]])
         }
 
-        // The row clips its cards some way out from them, so the enlarged focused card and its
-        // ring show whole, top and bottom.
+        // A poster row's cards fit its height and the row clips some way out from them, so the
+        // enlarged focused card and its ring show whole, top and bottom.
         function test_rowLeavesRoomAroundItsCards() {
             const row = createTemporaryObject(posterRowComponent, root)
             tryVerify(() => row.list.itemAtIndex(0) !== null)
@@ -183,9 +186,11 @@ Item {
             while (frame && !frame.clip)
                 frame = frame.parent
             verify(frame)
+            // The poster gives way to the name: the card keeps to the row's height.
+            verify(card.height <= row.rowHeight, "card height " + card.height)
             const top = card.mapToItem(frame, 0, 0).y
             verify(top >= 8, "card top " + top)
-            verify(frame.height - (top + card.height) >= 1, "room below " + (frame.height - top - card.height))
+            verify(frame.height - (top + card.height) >= 8, "room below " + (frame.height - top - card.height))
         }
 
         function test_titledPageShowsItsScreenAndGoesBack() {

@@ -108,11 +108,12 @@ FocusScope {
                 width: parent.width
                 title: qsTr("Filmler ve diziler")
                 icon: "movie"
-                rowHeight: 230
+                rowHeight: 210
                 model: st.titles
                 delegate: PosterCard {
                     list: st.titles
                     cardWidth: 130
+                    fitHeight: 210
                 }
             }
         }

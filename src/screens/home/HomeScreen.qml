@@ -343,12 +343,13 @@ FocusScope {
                 width: page.width - 2 * x
                 title: qsTr("İzlemeye devam et")
                 icon: "play_circle_outline"
-                rowHeight: 230
+                rowHeight: 210
                 model: screen.builtRows > 0 ? st.continueWatching : null
                 delegate: PosterCard {
                     id: continueCard
                     list: st.continueWatching
                     cardWidth: 130
+                    fitHeight: 210
                     removable: true
                     onRemoveRequested: removeDialog.openFor(continueCard.channelId, continueCard.displayName,
                                                             continueCard)
@@ -383,11 +384,12 @@ FocusScope {
                 width: page.width - 2 * x
                 title: qsTr("Favori film ve diziler")
                 icon: "favorite"
-                rowHeight: 230
+                rowHeight: 210
                 model: screen.builtRows > 3 ? st.favoriteTitles : null
                 delegate: PosterCard {
                     list: st.favoriteTitles
                     cardWidth: 130
+                    fitHeight: 210
                 }
             }
             ContentRow {
@@ -397,13 +399,14 @@ FocusScope {
                 width: page.width - 2 * x
                 title: qsTr("Son eklenen filmler")
                 icon: "movie"
-                rowHeight: 230
+                rowHeight: 210
                 showAll: true
                 model: screen.builtRows > 4 ? st.latestMovies : null
                 onShowAllRequested: screen.sectionRequested(2)
                 delegate: PosterCard {
                     list: st.latestMovies
                     cardWidth: 130
+                    fitHeight: 210
                 }
             }
             ContentRow {
@@ -413,13 +416,14 @@ FocusScope {
                 width: page.width - 2 * x
                 title: qsTr("Son eklenen diziler")
                 icon: "video_library"
-                rowHeight: 230
+                rowHeight: 210
                 showAll: true
                 model: screen.builtRows > 5 ? st.latestSeries : null
                 onShowAllRequested: screen.sectionRequested(3)
                 delegate: PosterCard {
                     list: st.latestSeries
                     cardWidth: 130
+                    fitHeight: 210
                 }
             }
             ContentRow {
