@@ -67,6 +67,8 @@ FocusScope {
         if (st.view !== HomeScreenState.Rows)
             return
         if (st.featuredShown && carousel.count > 0) {
+            // The first card may have scrolled the page down while the picks were chosen.
+            flick.contentY = 0
             placed = carousel.focusFirst()
             return
         }
