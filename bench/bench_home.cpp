@@ -60,14 +60,20 @@ Item {
 }
 )";
 
+// Turns the event loop until done() or ms have passed. The loop sleeps while nothing is due (a
+// 5 ms tick wakes it to look again), so the UI thread's CPU clock counts the screen's work, not a
+// busy wait.
 template <typename Fn> bool waitFor(Fn done, int ms)
 {
     QElapsedTimer t;
     t.start();
+    QTimer tick;
+    tick.setInterval(5);
+    tick.start();
     while (!done()) {
         if (t.elapsed() > ms)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
