@@ -304,7 +304,7 @@ int main(int argc, char **argv)
                 "longest stall median %.0f ms (longest UI-thread busy stretch %.1f ms)\n",
                 median(again), median(cpu), median(stalls), median(busy));
 
-    // 4. Robot runs over every movie and series (the first one folds the catalogue).
+    // 4. Robot runs over every movie and series, after the pause, once the screen has folded the catalogue.
     const ChannelList catalogue = state.channelsProvider()->data();
     const QList<robot::Answers> asked{
         {},
@@ -317,6 +317,25 @@ int main(int argc, char **argv)
          {robot::kGenre, QStringLiteral("dram")},
          {robot::kEra, QStringLiteral("2010")}},
     };
+    // The home screen shown last settles first (its images fail here, its rows finish building),
+    // so that its work is not counted as the robot's.
+    waitFor([] { return false; }, 3000);
+    // The robot screen folds the catalogue when it opens, while the questions are answered.
+    {
+        watch.start();
+        QElapsedTimer t;
+        t.start();
+        bool prepared = false;
+        auto preparing = [](ChannelList list, bool *done) -> QCoro::Task<void> {
+            co_await robot::prepareAsync(std::move(list));
+            *done = true;
+        }(catalogue, &prepared);
+        waitFor([&prepared] { return prepared; }, 60000);
+        const double stall = watch.stop();
+        std::printf("robot screen opened: catalogue folded in %.0f ms on a worker, UI-thread CPU %.1f ms, longest "
+                    "stall %.1f ms (longest UI-thread busy stretch %.1f ms)\n",
+                    static_cast<double>(t.nsecsElapsed()) / 1e6, watch.cpuMs(), stall, watch.busyMs());
+    }
     QList<double> ready;
     QList<double> robotStalls;
     QList<double> robotBusy;
@@ -340,8 +359,8 @@ int main(int argc, char **argv)
         std::printf("robot run %d: %lld picks%s in %.0f ms%s, UI-thread CPU %.1f ms, longest stall %.1f ms "
                     "(longest UI-thread busy stretch %.1f ms), %d frames\n",
                     run, static_cast<long long>(result.items.size()), result.relaxed ? " (relaxed)" : "", ms,
-                    run == 0 ? " (folding the catalogue)" : "", watch.cpuMs(), stall, watch.busyMs(), framesSwapped);
-        if (run > 0) {
+                    run == 0 ? " (first)" : "", watch.cpuMs(), stall, watch.busyMs(), framesSwapped);
+        {
             ready.append(ms);
             robotStalls.append(stall);
             robotBusy.append(watch.busyMs());
