@@ -60,14 +60,20 @@ Item {
 }
 )";
 
+// Turns the event loop until done() or ms have passed. The loop sleeps while nothing is due (a
+// 5 ms tick wakes it to look again), so the UI thread's CPU clock counts the screen's work, not a
+// busy wait.
 template <typename Fn> bool waitFor(Fn done, int ms)
 {
     QElapsedTimer t;
     t.start();
+    QTimer tick;
+    tick.setInterval(5);
+    tick.start();
     while (!done()) {
         if (t.elapsed() > ms)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
@@ -108,11 +114,16 @@ public:
             const qint64 now = m_clock.nsecsElapsed();
             m_longest = std::max(m_longest, now - m_last);
             m_last = now;
+            const double cpu = threadCpuMs();
+            m_longestBusy = std::max(m_longestBusy, cpu - m_lastCpu);
+            m_lastCpu = cpu;
         });
     }
     void start()
     {
         m_cpuAtStart = threadCpuMs();
+        m_lastCpu = m_cpuAtStart;
+        m_longestBusy = 0;
         m_longest = 0;
         m_clock.start();
         m_last = 0;
@@ -125,6 +136,9 @@ public:
         return static_cast<double>(m_longest) / 1e6;
     }
     [[nodiscard]] double cpuMs() const { return m_cpu; }
+    // The most CPU the UI thread spent between two turns of the loop: the part of the longest
+    // stall that is its own work rather than waiting for a core on a loaded machine.
+    [[nodiscard]] double busyMs() const { return m_longestBusy; }
 
 private:
     QTimer m_timer;
@@ -133,6 +147,8 @@ private:
     qint64 m_longest = 0;
     double m_cpuAtStart = 0;
     double m_cpu = 0;
+    double m_lastCpu = 0;
+    double m_longestBusy = 0;
 };
 
 } // namespace
@@ -146,6 +162,7 @@ int main(int argc, char **argv)
     process_setup::beforeApplication();
     QGuiApplication app(argc, argv);
     QCommandLineParser args;
+    args.addHelpOption();
     args.addOption({QStringList{QStringLiteral("dir"), QStringLiteral("data")},
                     QStringLiteral("Output folder of gen_catalogue.py."), QStringLiteral("dir")});
     args.process(app);
@@ -244,11 +261,13 @@ int main(int argc, char **argv)
         return 1;
     }
     const double stallToFrame = watch.stop();
+    const double busyToFrame = watch.busyMs();
     std::printf("cached catalogue loaded (decoded on a worker) and published -> first frame of rows: %.0f ms; "
                 "UI-thread CPU %.0f ms in all (load, publish, shared lists); the home screen's part: %.0f ms "
-                "taking the catalogue in, %.0f ms more to the first frame; longest stall %.0f ms\n",
+                "taking the catalogue in, %.0f ms more to the first frame; longest stall %.0f ms (UI-thread work in it "
+                "%.0f ms)\n",
                 root->property("rowsFrameAt").toDouble() - loadAt, cpuAtFrame - cpuAtLoad,
-                cpuAfterPublish - cpuBeforeHome, cpuAtFrame - cpuAfterPublish, stallToFrame);
+                cpuAfterPublish - cpuBeforeHome, cpuAtFrame - cpuAfterPublish, stallToFrame, busyToFrame);
 
     // 2. The featured picks arrive from the worker.
     watch.start();
@@ -257,14 +276,15 @@ int main(int argc, char **argv)
     waitFor([] { return FeaturedMovies::instance().settled(); }, 120000);
     const double featuredStall = watch.stop();
     std::printf("featured picks settled %.0f ms after the first frame (%d picks); UI-thread CPU meanwhile "
-                "%.0f ms, longest stall %.1f ms\n",
+                "%.0f ms, longest stall %.1f ms (longest UI-thread busy stretch %.1f ms)\n",
                 static_cast<double>(picks.nsecsElapsed()) / 1e6, FeaturedMovies::instance().picks()->count(),
-                watch.cpuMs(), featuredStall);
+                watch.cpuMs(), featuredStall, watch.busyMs());
     test_support::await(std::move(loading));
 
     // 3. The home screen shown again over the published catalogue.
     QList<double> again;
     QList<double> stalls;
+    QList<double> busy;
     QList<double> cpu;
     for (int run = 0; run < 5; ++run) {
         QMetaObject::invokeMethod(root, "hide");
@@ -276,14 +296,15 @@ int main(int argc, char **argv)
         QMetaObject::invokeMethod(root, "show");
         waitFor([&] { return cpuAtFrame >= 0; }, 60000);
         stalls.append(watch.stop());
+        busy.append(watch.busyMs());
         cpu.append(cpuAtFrame - cpuAtShow);
         again.append(root->property("rowsFrameAt").toDouble() - shownAt);
     }
     std::printf("home shown again -> first frame of rows: median %.0f ms, UI-thread CPU median %.0f ms, "
-                "longest stall median %.0f ms\n",
-                median(again), median(cpu), median(stalls));
+                "longest stall median %.0f ms (longest UI-thread busy stretch %.1f ms)\n",
+                median(again), median(cpu), median(stalls), median(busy));
 
-    // 4. Robot runs over every movie and series (the first one folds the catalogue).
+    // 4. Robot runs over every movie and series, after the pause, once the screen has folded the catalogue.
     const ChannelList catalogue = state.channelsProvider()->data();
     const QList<robot::Answers> asked{
         {},
@@ -296,9 +317,32 @@ int main(int argc, char **argv)
          {robot::kGenre, QStringLiteral("dram")},
          {robot::kEra, QStringLiteral("2010")}},
     };
+    // The home screen shown last settles first (its images fail here, its rows finish building),
+    // so that its work is not counted as the robot's.
+    waitFor([] { return false; }, 3000);
+    // The robot screen folds the catalogue when it opens, while the questions are answered.
+    {
+        watch.start();
+        QElapsedTimer t;
+        t.start();
+        bool prepared = false;
+        auto preparing = [](ChannelList list, bool *done) -> QCoro::Task<void> {
+            co_await robot::prepareAsync(std::move(list));
+            *done = true;
+        }(catalogue, &prepared);
+        waitFor([&prepared] { return prepared; }, 60000);
+        const double stall = watch.stop();
+        std::printf("robot screen opened: catalogue folded in %.0f ms on a worker, UI-thread CPU %.1f ms, longest "
+                    "stall %.1f ms (longest UI-thread busy stretch %.1f ms)\n",
+                    static_cast<double>(t.nsecsElapsed()) / 1e6, watch.cpuMs(), stall, watch.busyMs());
+    }
     QList<double> ready;
     QList<double> robotStalls;
+    QList<double> robotBusy;
+    int framesSwapped = 0;
+    QObject::connect(&harness.window, &QQuickWindow::frameSwapped, &app, [&framesSwapped] { ++framesSwapped; });
     for (int run = 0; run < 7; ++run) {
+        framesSwapped = 0;
         watch.start();
         QElapsedTimer t;
         t.start();
@@ -312,17 +356,20 @@ int main(int argc, char **argv)
         const robot::Result result = *outcome;
         const double ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
         const double stall = watch.stop();
-        std::printf("robot run %d: %lld picks%s in %.0f ms%s, UI-thread CPU %.1f ms, longest stall %.1f ms\n", run,
-                    static_cast<long long>(result.items.size()), result.relaxed ? " (relaxed)" : "", ms,
-                    run == 0 ? " (folding the catalogue)" : "", watch.cpuMs(), stall);
-        if (run > 0) {
+        std::printf("robot run %d: %lld picks%s in %.0f ms%s, UI-thread CPU %.1f ms, longest stall %.1f ms "
+                    "(longest UI-thread busy stretch %.1f ms), %d frames\n",
+                    run, static_cast<long long>(result.items.size()), result.relaxed ? " (relaxed)" : "", ms,
+                    run == 0 ? " (first)" : "", watch.cpuMs(), stall, watch.busyMs(), framesSwapped);
+        {
             ready.append(ms);
             robotStalls.append(stall);
+            robotBusy.append(watch.busyMs());
         }
     }
     std::printf("robot run over %lld titles after the pause: median %.0f ms, longest UI-thread stall median "
-                "%.1f ms\n",
-                static_cast<long long>(titles), median(ready), median(robotStalls));
+                "%.1f ms (longest UI-thread busy stretch: median %.1f ms, most %.1f ms)\n",
+                static_cast<long long>(titles), median(ready), median(robotStalls), median(robotBusy),
+                robotBusy.isEmpty() ? 0.0 : *std::max_element(robotBusy.begin(), robotBusy.end()));
     std::printf("peak RSS %.0f MB\n", bench::peakRssMb());
     return 0;
 }

@@ -208,13 +208,39 @@ Result run(const ChannelList &channels, const Answers &answers, int currentYear,
     return run(*channels, *catalogue, answers, currentYear, seed);
 }
 
+namespace {
+
+// The folding of the last snapshot. Lives on the thread that starts runs (the UI thread); the
+// worker only gets copies.
+std::shared_ptr<const Catalogue> &keptFolding()
+{
+    static std::shared_ptr<const Catalogue> folded;
+    return folded;
+}
+
+} // namespace
+
+bool isPrepared(const ChannelList &channels)
+{
+    const std::shared_ptr<const Catalogue> &folded = keptFolding();
+    return channels && folded && folded->snapshot.lock() == channels;
+}
+
+QCoro::Task<void> prepareAsync(ChannelList channels)
+{
+    if (!channels || isPrepared(channels))
+        co_return;
+    auto job = worker::run([channels]() { return Catalogue::build(channels); });
+    // The last folding made is kept, as a run keeps its own.
+    keptFolding() = co_await std::move(job);
+}
+
 QCoro::Task<Result> runAsync(ChannelList channels, Answers answers)
 {
     if (!channels)
         co_return Result{};
-    // Lives on the thread that starts runs (the UI thread); the worker only gets copies.
-    static std::shared_ptr<const Catalogue> folded;
-    std::shared_ptr<const Catalogue> known = folded && folded->snapshot.lock() == channels ? folded : nullptr;
+    std::shared_ptr<const Catalogue> &folded = keptFolding();
+    std::shared_ptr<const Catalogue> known = isPrepared(channels) ? folded : nullptr;
     const int year = QDate::currentDate().year();
     const quint64 seed = QRandomGenerator::global()->generate64();
     struct Outcome

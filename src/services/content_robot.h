@@ -68,4 +68,10 @@ Result run(const ChannelList &channels, const Answers &answers, int currentYear,
 // last snapshot is kept (on the calling thread) and reused while the snapshot stays the same.
 QCoro::Task<Result> runAsync(ChannelList channels, Answers answers);
 
+// Folds `channels` off the UI thread ahead of the first run, keeping it as runAsync would, so
+// that run only filters. The robot screen starts it when it opens.
+QCoro::Task<void> prepareAsync(ChannelList channels);
+// Whether the kept folding belongs to `channels`.
+bool isPrepared(const ChannelList &channels);
+
 } // namespace robot

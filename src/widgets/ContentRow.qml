@@ -71,21 +71,26 @@ Column {
         }
     }
 
-    ListView {
-        id: list
+    // Room above and below the cards for their focus glow and enlargement: the list clips
+    // nothing itself (a sideways list keeps its cards at its top edge whatever its margins), the
+    // frame around it clips ten pixels further out.
+    Item {
         width: row.width
-        // Room above and below the cards for their focus glow and enlargement.
         height: row.rowHeight + 20
-        topMargin: 10
-        bottomMargin: 10
-        orientation: ListView.Horizontal
-        spacing: 12
         clip: true
-        boundsBehavior: Flickable.StopAtBounds
-        cacheBuffer: 300
-        leftMargin: 16
-        rightMargin: 16
-        // A card that takes the focus brings its whole row into view, heading included.
-        onActiveFocusChanged: if (activeFocus) Qt.callLater(() => FocusTraversal.ensureVisible(row))
+        ListView {
+            id: list
+            y: 10
+            width: parent.width
+            height: row.rowHeight
+            orientation: ListView.Horizontal
+            spacing: 12
+            boundsBehavior: Flickable.StopAtBounds
+            cacheBuffer: 300
+            leftMargin: 16
+            rightMargin: 16
+            // A card that takes the focus brings its whole row into view, heading included.
+            onActiveFocusChanged: if (activeFocus) Qt.callLater(() => FocusTraversal.ensureVisible(row))
+        }
     }
 }

@@ -15,6 +15,8 @@ TvFocusable {
     property var list: null
     property real cardWidth: 140
     property bool removable: false
+    // The height a row gives its cards (0: none); the poster shortens to leave room for the name.
+    property real fitHeight: 0
 
     signal removeRequested()
 
@@ -22,7 +24,8 @@ TvFocusable {
     readonly property var marks: (AppState.historyVersionProvider, PosterMarks.marks(channelId))
 
     width: cardWidth
-    height: poster.height + 8 + nameText.height
+    // The focus ring runs along the card's edge: the name keeps clear of it.
+    height: poster.height + 8 + nameText.height + 6
     borderRadius: 12
     focusScale: 1.06
     onTapped: ContentOpener.openContent(card.list, card.index, false)
@@ -31,7 +34,10 @@ TvFocusable {
     Item {
         id: poster
         width: card.cardWidth
-        height: Math.round(card.cardWidth * 1.5)
+        height: {
+            const full = Math.round(card.cardWidth * 1.5)
+            return card.fitHeight > 0 ? Math.min(full, card.fitHeight - 8 - nameText.height - 6) : full
+        }
 
         NetImage {
             id: image
@@ -97,7 +103,8 @@ TvFocusable {
         id: nameText
         anchors.top: poster.bottom
         anchors.topMargin: 8
-        width: card.cardWidth
+        x: 6
+        width: card.cardWidth - 12
         text: card.displayName
         textFormat: Text.PlainText
         elide: Text.ElideRight

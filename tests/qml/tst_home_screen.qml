@@ -31,6 +31,36 @@ Item {
         id: homeComponent
         HomeScreen { width: root.width; height: root.height }
     }
+    // The screen beside a navigation column and a button standing for a dialog or an ad.
+    Component {
+        id: homeWithRailComponent
+        Item {
+            property alias screen: screen
+            property alias first: first
+            property alias second: second
+            property alias other: other
+            anchors.fill: parent
+            Column {
+                TvFocusable { id: first; objectName: "railFirst"; width: 80; height: 40 }
+                TvFocusable { id: second; objectName: "railSecond"; width: 80; height: 40 }
+            }
+            HomeScreen { id: screen; x: 100; width: root.width - 100; height: root.height }
+            TvFocusable { id: other; objectName: "dialogButton"; x: 400; width: 80; height: 40 }
+        }
+    }
+    Component {
+        id: posterRowComponent
+        ContentRow {
+            width: 600
+            title: "Son eklenen filmler"
+            rowHeight: 210
+            model: ListModel {
+                ListElement { channelId: "vod_1"; displayName: "Kayıp Liman"; logoUrl: ""; streamType: 1 }
+                ListElement { channelId: "vod_2"; displayName: "Sessiz Ada"; logoUrl: ""; streamType: 1 }
+            }
+            delegate: PosterCard { cardWidth: 130; fitHeight: 210 }
+        }
+    }
     Component {
         id: pageComponent
         TitledPage { width: root.width; height: root.height }
@@ -122,6 +152,45 @@ Item {
             // The slots stay empty until their pieces are given.
             compare(findChild(screen, "bannerSlot").item, null)
             compare(findChild(screen, "bellSlot").item, null)
+        }
+
+        // While the screen loads the focus waits outside it; only a move along the navigation
+        // it waits on counts as the user going elsewhere (the rows then leave the focus alone).
+        function test_focusMovedWhileLoading_data() {
+            return [
+                { tag: "along the rail", path: ["first", "second"], moved: true },
+                { tag: "a dialog and back", path: ["first", "other", "first"], moved: false },
+                { tag: "parked only", path: ["first"], moved: false }
+            ]
+        }
+        function test_focusMovedWhileLoading(data) {
+            const host = createTemporaryObject(homeWithRailComponent, root)
+            verify(findChild(host.screen, "homeLoading").visible)
+            for (const name of data.path) {
+                host[name].forceActiveFocus()
+                compare(focused(), host[name])
+            }
+            compare(host.screen.movedAway, data.moved)
+            // Nothing on the screen took the focus meanwhile.
+            host.screen.placeInitialFocus()
+            compare(focused(), host[data.path[data.path.length - 1]])
+        }
+
+        // A poster row's cards fit its height and the row clips some way out from them, so the
+        // enlarged focused card and its ring show whole, top and bottom.
+        function test_rowLeavesRoomAroundItsCards() {
+            const row = createTemporaryObject(posterRowComponent, root)
+            tryVerify(() => row.list.itemAtIndex(0) !== null)
+            const card = row.list.itemAtIndex(0)
+            let frame = card.parent
+            while (frame && !frame.clip)
+                frame = frame.parent
+            verify(frame)
+            // The poster gives way to the name: the card keeps to the row's height.
+            verify(card.height <= row.rowHeight, "card height " + card.height)
+            const top = card.mapToItem(frame, 0, 0).y
+            verify(top >= 8, "card top " + top)
+            verify(frame.height - (top + card.height) >= 8, "room below " + (frame.height - top - card.height))
         }
 
         function test_titledPageShowsItsScreenAndGoesBack() {

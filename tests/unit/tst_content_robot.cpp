@@ -282,6 +282,24 @@ private slots:
                      QStringLiteral("Horror"), QString(),         QString()};
         QVERIFY(idSet(await(robot::runAsync(listOf(more), asked))).contains(QStringLiteral("new")));
     }
+
+    void preparingFoldsASnapshotAheadOfItsRun()
+    {
+        const ChannelList list = listOf(ladder());
+        const ChannelList other = listOf(ladder());
+        QVERIFY(!robot::isPrepared(list));
+        await(robot::prepareAsync(list));
+        QVERIFY(robot::isPrepared(list));
+        // A copy with the same titles is another snapshot.
+        QVERIFY(!robot::isPrepared(other));
+        const robot::Answers asked =
+            answers(QStringLiteral("movie"), QString(), QStringLiteral("korku"), QString(), QString());
+        QCOMPARE(idSet(await(robot::runAsync(list, asked))), idSet(robot::run(list, asked, 2025, 1)));
+        QVERIFY(robot::isPrepared(list));
+        await(robot::runAsync(other, asked));
+        QVERIFY(robot::isPrepared(other));
+        QVERIFY(!robot::isPrepared(list));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestContentRobot)

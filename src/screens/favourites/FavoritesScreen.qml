@@ -113,6 +113,7 @@ FocusScope {
                 delegate: PosterCard {
                     list: st.titles
                     cardWidth: 130
+                    fitHeight: 210
                 }
             }
         }

@@ -55,6 +55,9 @@ FocusScope {
         const current = Window.activeFocusItem
         if (placed && current !== placed)
             return
+        // The user went elsewhere (the rail) before anything here could take the focus.
+        if (!placed && movedAway && current && !FocusTraversal.contains(screen, current))
+            return
         if (st.view === HomeScreenState.Error) {
             retryButton.forceActiveFocus(Qt.OtherFocusReason)
             placed = retryButton
@@ -63,12 +66,14 @@ FocusScope {
         if (st.view !== HomeScreenState.Rows)
             return
         if (st.featuredShown && carousel.count > 0) {
+            // The first card may have scrolled the page down while the picks were chosen.
+            flick.contentY = 0
             placed = carousel.focusFirst()
             return
         }
-        // Picks still being chosen take the focus once they come.
-        if (!st.featuredSettled)
-            return
+        // While the picks are still being chosen the first card holds the focus; picks that come
+        // later take it over only if it is still there, never from wherever the user has gone
+        // meanwhile (the rail, another row).
         const row = rowFor(st.firstRow)
         if (row && row.count > 0) {
             row.list.positionViewAtBeginning()
@@ -94,6 +99,47 @@ FocusScope {
     }
 
     Component.onCompleted: Qt.callLater(placeInitialFocus)
+
+    // While nothing here can hold the focus (loading), the shell parks it outside the screen,
+    // on its navigation. A move from there to a neighbour in the same navigation is the user's,
+    // and the rows that come later leave the focus where it went; a dialog or an ad taking the
+    // focus for a while is not such a move.
+    property Item parkedAt: null
+    property bool movedAway: false
+    function holdsScreen(item) {
+        for (let p = screen.parent; p; p = p.parent)
+            if (p === item)
+                return true
+        return false
+    }
+    function sharedParent(a, b) {
+        const chain = new Set()
+        for (let p = a; p; p = p.parent)
+            chain.add(p)
+        for (let p = b; p; p = p.parent)
+            if (chain.has(p))
+                return p
+        return null
+    }
+    Connections {
+        target: screen.Window.window
+        enabled: screen.placed === null && !screen.movedAway
+        function onActiveFocusItemChanged() {
+            const current = screen.Window.activeFocusItem
+            if (!current || FocusTraversal.contains(screen, current) || screen.holdsScreen(current))
+                return
+            if (screen.parkedAt === null) {
+                screen.parkedAt = current
+                return
+            }
+            const shared = screen.sharedParent(screen.parkedAt, current)
+            if (current !== screen.parkedAt && shared && !screen.holdsScreen(shared))
+                screen.movedAway = true
+            else
+                screen.parkedAt = current
+        }
+    }
+
     Connections {
         target: st
         function onViewChanged() { Qt.callLater(screen.placeInitialFocus) }
@@ -314,6 +360,7 @@ FocusScope {
                     id: continueCard
                     list: st.continueWatching
                     cardWidth: 130
+                    fitHeight: 210
                     removable: true
                     onRemoveRequested: removeDialog.openFor(continueCard.channelId, continueCard.displayName,
                                                             continueCard)
@@ -353,6 +400,7 @@ FocusScope {
                 delegate: PosterCard {
                     list: st.favoriteTitles
                     cardWidth: 130
+                    fitHeight: 210
                 }
             }
             ContentRow {
@@ -369,6 +417,7 @@ FocusScope {
                 delegate: PosterCard {
                     list: st.latestMovies
                     cardWidth: 130
+                    fitHeight: 210
                 }
             }
             ContentRow {
@@ -385,6 +434,7 @@ FocusScope {
                 delegate: PosterCard {
                     list: st.latestSeries
                     cardWidth: 130
+                    fitHeight: 210
                 }
             }
             ContentRow {

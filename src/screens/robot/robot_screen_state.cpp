@@ -16,10 +16,15 @@ RobotScreenState::RobotScreenState(AppState *state, Runner runner, QObject *pare
     , m_runner(std::move(runner))
     , m_picks(new ChannelListModel(this))
 {
-    if (!m_runner)
+    if (!m_runner) {
         m_runner = [](ChannelList channels, robot::Answers answers) {
             return robot::runAsync(std::move(channels), std::move(answers));
         };
+        // The catalogue is folded while the questions are answered: the run after the pause
+        // then only filters.
+        if (m_state && m_state->channelsProvider()->data())
+            runDetached(robot::prepareAsync(m_state->channelsProvider()->data()), lcState(), "folding the catalogue");
+    }
 }
 
 QVariantList RobotScreenState::answers() const
