@@ -59,38 +59,59 @@ QList<qsizetype> latestRows(const QList<Channel> &channels, int streamType, qsiz
     return rows;
 }
 
+namespace {
+
+// The first row of each wanted id in `channels` (as a lookup by id would find it), for the ids
+// of `wanted` only: one pass over the catalogue against a table of at most the history's size,
+// instead of a table of the whole catalogue.
+template <typename Accept>
+QHash<QString, qsizetype> firstRowsOf(const QList<Channel> &channels, const QList<WatchEntry> &wanted, Accept accept)
+{
+    QHash<QString, qsizetype> rows;
+    rows.reserve(wanted.size());
+    for (const WatchEntry &e : wanted)
+        rows.insert(e.id, -1);
+    qsizetype left = rows.size();
+    for (qsizetype i = 0; i < channels.size() && left > 0; ++i) {
+        const Channel &c = channels[i];
+        if (!accept(c))
+            continue;
+        const auto it = rows.find(c.id);
+        if (it != rows.end() && *it < 0) {
+            *it = i;
+            --left;
+        }
+    }
+    return rows;
+}
+
+} // namespace
+
 QList<qsizetype> historyRows(const QList<Channel> &channels, const QList<WatchEntry> &history)
 {
     if (history.isEmpty() || channels.isEmpty())
         return {};
-    // The first channel with an id stands for it, as a lookup by id would find it.
-    QHash<QString, qsizetype> byId;
-    byId.reserve(channels.size());
-    for (qsizetype i = channels.size() - 1; i >= 0; --i)
-        byId.insert(channels[i].id, i);
+    const QHash<QString, qsizetype> byId = firstRowsOf(channels, history, [](const Channel &) { return true; });
     QList<qsizetype> rows;
     for (const WatchEntry &e : history) {
-        const auto it = byId.constFind(e.id);
-        if (it != byId.constEnd())
-            rows.append(*it);
+        if (const qsizetype row = byId.value(e.id, -1); row >= 0)
+            rows.append(row);
     }
     return rows;
 }
 
 QList<Channel> continueWatching(const QList<Channel> &channels, DatabaseService &db)
 {
-    QHash<QString, qsizetype> movies;
-    for (qsizetype i = channels.size() - 1; i >= 0; --i) {
-        if (channels[i].streamType == StreamType::Movie)
-            movies.insert(channels[i].id, i);
-    }
+    const QList<WatchEntry> history = db.watchEntryList();
+    const QHash<QString, qsizetype> movies =
+        firstRowsOf(channels, history, [](const Channel &c) { return c.streamType == StreamType::Movie; });
     QList<Channel> out;
-    for (const WatchEntry &e : db.watchEntryList()) {
+    for (const WatchEntry &e : history) {
         const std::optional<double> p = db.progressOf(e.id);
         if (!p || *p < kContinueFrom || *p >= kContinueUntil)
             continue;
-        if (const auto it = movies.constFind(e.id); it != movies.constEnd()) {
-            out.append(channels[*it]);
+        if (const qsizetype row = movies.value(e.id, -1); row >= 0) {
+            out.append(channels[row]);
         } else if (e.item && e.item->value(u"url").isString()) {
             const QJsonObject &item = *e.item;
             const QString name = item.value(u"name").toString();

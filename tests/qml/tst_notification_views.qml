@@ -160,9 +160,13 @@ Item {
         function test_bannerCloseHasNoTooltipOnFocus() {
             const banner = createTemporaryObject(bannerComponent, root, { notification: note(5, {}) })
             const close = findChild(banner, "bannerClose")
+            // The marked focus, whatever pointer input earlier tests sent.
+            FocusHighlight.alwaysOn = true
             close.forceActiveFocus()
             verify(close.focusShown)
-            verify(!findChild(close, "tip").visible)
+            const shown = findChild(close, "tip").visible
+            FocusHighlight.alwaysOn = false
+            verify(!shown)
         }
 
         // The count stays readable while the bell has the focus: the ring is drawn below it.
