@@ -3,7 +3,7 @@
 #include "l10n/locale_notifier.h"
 #include "player/process_setup.h"
 #include "services/database_service.h"
-#include "support/await.h"
+#include "support/temp_store.h"
 
 #include <QObject>
 #include <QQmlEngine>
@@ -22,11 +22,8 @@ public slots:
     // Screens read and write the process-wide store: give it a fresh folder of its own.
     void applicationAvailable()
     {
-        qputenv("XDG_DATA_HOME", m_home.filePath(QStringLiteral("data")).toUtf8());
-        qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config")).toUtf8());
         // Panel calls a screen makes (notifications read, …) stay on this machine: a closed port.
-        qputenv("ZENVIO_DEMO_PANEL", "http://127.0.0.1:9");
-        test_support::await(DatabaseService::instance().init());
+        test_support::useFreshProcessStore(m_home);
     }
 
     void qmlEngineAvailable(QQmlEngine *engine)

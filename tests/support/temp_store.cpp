@@ -18,6 +18,14 @@ void TempStore::reopen()
     await(m_db->init());
 }
 
+void useFreshProcessStore(const QTemporaryDir &home)
+{
+    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+    qputenv("ZENVIO_DEMO_PANEL", "http://127.0.0.1:9");
+    await(DatabaseService::instance().init());
+}
+
 TestClock::TestClock(qint64 startMs)
     : m_now(startMs)
 {

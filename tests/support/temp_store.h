@@ -29,6 +29,10 @@ private:
     std::unique_ptr<DatabaseService> m_db;
 };
 
+// Points the process-wide store at a fresh folder inside `home` and opens it; panel calls a
+// screen makes go to a closed port on this machine. For tests that drive real screens.
+void useFreshProcessStore(const QTemporaryDir &home);
+
 // Replaces the clock for the lifetime of the object.
 class TestClock
 {

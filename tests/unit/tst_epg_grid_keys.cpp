@@ -91,10 +91,7 @@ void TestEpgGridKeys::initTestCase()
 {
     // The shared state keeps its preferences in a store of its own, in a fresh folder.
     QVERIFY(m_home.isValid());
-    qputenv("XDG_DATA_HOME", m_home.filePath(u"data"_s).toUtf8());
-    qputenv("XDG_CONFIG_HOME", m_home.filePath(u"config"_s).toUtf8());
-    qputenv("ZENVIO_DEMO_PANEL", "http://127.0.0.1:9");
-    await(DatabaseService::instance().init());
+    useFreshProcessStore(m_home);
     I18n::setLang(u"tr"_s);
     m_clock = std::make_unique<TestClock>(localMs(14, 47));
 

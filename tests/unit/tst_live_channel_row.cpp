@@ -4,8 +4,8 @@
 #include "player/process_setup.h"
 #include "providers/app_provider.h"
 #include "services/database_service.h"
-#include "support/await.h"
 #include "support/channel_fixtures.h"
+#include "support/temp_store.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -55,10 +55,7 @@ private:
 void TestLiveChannelRow::initTestCase()
 {
     QVERIFY(m_home.isValid());
-    qputenv("XDG_DATA_HOME", m_home.filePath(u"data"_s).toUtf8());
-    qputenv("XDG_CONFIG_HOME", m_home.filePath(u"config"_s).toUtf8());
-    qputenv("ZENVIO_DEMO_PANEL", "http://127.0.0.1:9");
-    await(DatabaseService::instance().init());
+    useFreshProcessStore(m_home);
     I18n::setLang(u"tr"_s);
 }
 
