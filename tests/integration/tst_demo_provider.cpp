@@ -505,12 +505,14 @@ void TstDemoProvider::timeshiftOpensAtTheAskedMinute()
     QVERIFY(index >= 0);
     const int id = m_provider->catalogue().live.at(index).streamId;
     demo::MediaCache &media = m_provider->media();
-    const QString key = demo::MediaCache::liveKey(int(index));
+    // A recording is the channel's loop marked "ARŞİV", not the live picture.
+    const QString key = demo::MediaCache::archiveKey(int(index));
     if (auto gate = media.request(key)) {
         QSignalSpy opened(gate.get(), &test_support::FakeGate::opened);
         QVERIFY(opened.wait(60000));
     }
     const QByteArray file = media.data(key);
+    QVERIFY(!file.isEmpty());
     const demo::TsLoop loop(file, demo::MediaCache::kLoopLength);
     const QList<qsizetype> entries = loop.entryPoints();
     QVERIFY2(entries.size() >= 4, qPrintable(QString::number(entries.size()))); // a key frame a second

@@ -87,6 +87,12 @@ QString MediaCache::liveKey(int index)
     return QStringLiteral("live_%1").arg(index, 3, 10, QLatin1Char('0'));
 }
 
+QString MediaCache::archiveKey(int index)
+{
+    // After every live loop in the making order (keys are made in sorted order).
+    return QStringLiteral("live_archive_%1").arg(index, 3, 10, QLatin1Char('0'));
+}
+
 QString MediaCache::movieKey(int variant)
 {
     return QStringLiteral("movie_%1").arg(variant);
@@ -97,9 +103,9 @@ QString MediaCache::episodeKey(int variant)
     return QStringLiteral("episode_%1").arg(variant);
 }
 
-void MediaCache::addLive(int index, const QString &name, const QString &group, const QColor &colour)
+void MediaCache::addLive(int index, const QString &name, const QString &group, const QColor &colour, bool archive)
 {
-    const QString key = liveKey(index);
+    const QString key = archive ? archiveKey(index) : liveKey(index);
     const QString seconds = QString::number(double(kLoopLength.count()) / 1000.0, 'f', 1);
     Job job;
     job.textFile = key + QStringLiteral(".txt");
@@ -115,7 +121,8 @@ void MediaCache::addLive(int index, const QString &name, const QString &group, c
         drawText(m_font, job.subtitleFile, h / 18, QStringLiteral("x=(w-tw)/2:y=(h/2)+%1").arg(h / 12)) + u',' +
         QStringLiteral("drawtext=") +
         (m_font.isEmpty() ? QStringLiteral("font=Sans") : QStringLiteral("fontfile=") + m_font) +
-        QStringLiteral(":text=CANLI:fontsize=17:fontcolor=white:x=24:y=19,") +
+        (archive ? QStringLiteral(":text=ARŞİV") : QStringLiteral(":text=CANLI")) +
+        QStringLiteral(":fontsize=17:fontcolor=white:x=24:y=19,") +
         clockText(m_font, h / 16, QStringLiteral("x=w-tw-16:y=h-th-14"));
     job.args =
         QStringList{
@@ -136,7 +143,8 @@ void MediaCache::addLive(int index, const QString &name, const QString &group, c
                                        QStringLiteral("-t"),   seconds,
                                        QStringLiteral("-f"),   QStringLiteral("mpegts")};
     declare(key, job, QStringLiteral("ts"));
-    m_liveCount = qMax(m_liveCount, index + 1);
+    if (!archive)
+        m_liveCount = qMax(m_liveCount, index + 1);
 }
 
 void MediaCache::addMoviesAndEpisodes()

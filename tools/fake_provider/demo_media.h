@@ -46,10 +46,13 @@ public:
     MediaCache(const QDir &dir, Settings settings, QObject *parent = nullptr);
     ~MediaCache() override;
 
-    // Declares a live channel's loop (index from 0); its file is named by liveFile(index).
-    void addLive(int index, const QString &name, const QString &group, const QColor &colour);
+    // Declares a live channel's loop (index from 0), keyed liveKey(index). With `archive`, the
+    // same loop marked as a recording instead of live, keyed archiveKey(index): what the
+    // channel's catch-up answers play.
+    void addLive(int index, const QString &name, const QString &group, const QColor &colour, bool archive = false);
     void addMoviesAndEpisodes();
     [[nodiscard]] static QString liveKey(int index);
+    [[nodiscard]] static QString archiveKey(int index);
     [[nodiscard]] static QString movieKey(int variant);
     [[nodiscard]] static QString episodeKey(int variant);
     [[nodiscard]] int liveCount() const { return m_liveCount; }

@@ -178,6 +178,8 @@ void DemoProvider::start()
                 group = c.name;
         }
         m_media->addLive(i, ch.name, group, ch.colour);
+        if (ch.archive)
+            m_media->addLive(i, ch.name, group, ch.colour, true);
     }
     m_media->addMoviesAndEpisodes();
     connect(m_media.get(), &MediaCache::progress, this, [this](const QString &key, bool ok, int remaining) {
@@ -529,7 +531,10 @@ FakeResponse DemoProvider::timeshift(const QString &username, const QString &pas
 
 FakeResponse DemoProvider::archiveResponse(int loop, int startMinute, int minutes, const QByteArray &range)
 {
-    const QString key = MediaCache::liveKey(loop);
+    // The recording's own picture once it is made; until then (and for the large catalogue's
+    // channels) the live loop.
+    const QString archived = MediaCache::archiveKey(loop);
+    const QString key = m_media->isReady(archived) ? archived : MediaCache::liveKey(loop);
     FakeResponse r;
     r.deferred = [this, key, startMinute, minutes, range]() -> FakeResponse {
         struct Feed
