@@ -32,7 +32,10 @@ XtreamService::XtreamService(Playlist playlist, XtreamPools *pools, QNetworkAcce
     auto ctx = std::make_shared<Context>();
     ctx->playlist = std::move(playlist);
     ctx->pools = pools ? pools : &PanelService::instance();
+    ctx->poolsObject = dynamic_cast<QObject *>(ctx->pools);
+    ctx->poolsWatched = ctx->poolsObject != nullptr;
     ctx->network = network;
+    ctx->networkGiven = network != nullptr;
     // The panel client tests other servers of the pool with this account when one fails.
     if (ctx->pools->poolCodeOf(ctx->playlist.id))
         ctx->pools->useCredentials(ctx->playlist.id, ctx->playlist.xtreamUsername.value_or(QString()),
@@ -42,8 +45,8 @@ XtreamService::XtreamService(Playlist playlist, XtreamPools *pools, QNetworkAcce
 
 QString XtreamService::base(const Context &ctx)
 {
-    if (ctx.pools) {
-        if (auto server = ctx.pools->serverFor(ctx.playlist.id))
+    if (XtreamPools *pools = ctx.livePools()) {
+        if (auto server = pools->serverFor(ctx.playlist.id))
             return *server;
     }
     return ctx.playlist.xtreamHost.value_or(QString());
@@ -67,6 +70,8 @@ QUrl XtreamService::uri(const Context &ctx, const QString &action, const QueryIt
 
 QCoro::Task<PatientResponse> XtreamService::attempt(ContextPtr ctx, QString action, QueryItems params)
 {
+    if (ctx->networkGiven && !ctx->network)
+        throw NetworkError(QNetworkReply::OperationCanceledError, QStringLiteral("network manager gone"));
     auto download = fetchPatient(uri(*ctx, action, params), ctx->network);
     PatientResponse response = co_await std::move(download);
     if (response.status >= 500)
@@ -84,11 +89,12 @@ QCoro::Task<PatientResponse> XtreamService::get(ContextPtr ctx, QString action, 
         first = std::current_exception();
     }
     const QString id = ctx->playlist.id;
-    if (!ctx->pools || !ctx->pools->poolCodeOf(id))
+    XtreamPools *pools = ctx->livePools();
+    if (!pools || !pools->poolCodeOf(id))
         std::rethrow_exception(first);
     // A pool-bound playlist gets one more try on the server the panel client picks; the
     // address is built again, so it points at the newly active server.
-    auto choosing = ctx->pools->failover(id);
+    auto choosing = pools->failover(id);
     const std::optional<QString> server = co_await std::move(choosing);
     if (!server)
         std::rethrow_exception(first);

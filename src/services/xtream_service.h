@@ -12,6 +12,8 @@
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
+#include <QNetworkAccessManager>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
@@ -43,11 +45,19 @@ public:
 
 private:
     // Everything a request needs, shared with requests that outlive the service.
+    // Requests outlive the service that started them (the context is shared with them), and may
+    // outlive the panel client and network manager it was given: both are watched, and one that
+    // is gone is not used again.
     struct Context
     {
         Playlist playlist;
         XtreamPools *pools = nullptr;
-        QNetworkAccessManager *network = nullptr;
+        QPointer<QObject> poolsObject; // the pools as a QObject, when they are one
+        bool poolsWatched = false;
+        QPointer<QNetworkAccessManager> network;
+        bool networkGiven = false;
+
+        [[nodiscard]] XtreamPools *livePools() const { return !poolsWatched || poolsObject ? pools : nullptr; }
     };
     using ContextPtr = std::shared_ptr<const Context>;
     using Parser = QList<Channel> (*)(const QByteArray &, const xtream::CategoryMap &, const xtream::Account &);

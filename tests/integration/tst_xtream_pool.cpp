@@ -18,6 +18,7 @@
 
 using namespace std::chrono_literals;
 using test_support::await;
+using test_support::FakeGate;
 using test_support::FakePanel;
 using test_support::FakeResponse;
 using test_support::FakeXtream;
@@ -98,6 +99,7 @@ private slots:
     void failingServerIsLeftForTheFailoverChoice();
     void withoutAnotherServerTheFailureStays();
     void thePanelClientIsThePoolsOfTheXtreamClient();
+    void aRequestOutlivingThePanelClientKeepsItsFailure();
 
 private:
     void bindPool(const QStringList &servers, const QString &active)
@@ -188,6 +190,36 @@ void TstXtreamPool::thePanelClientIsThePoolsOfTheXtreamClient()
     QCOMPARE(info.value(QLatin1String("info")).toObject().value(QLatin1String("plot")).toString(), QStringLiteral("B"));
     QCOMPARE(a.actionCount(kVodInfo), 1);
     QCOMPARE(b.actionCount(kVodInfo), 1);
+}
+
+void TstXtreamPool::aRequestOutlivingThePanelClientKeepsItsFailure()
+{
+    // The panel client goes away (a screen closed, the app quitting) while a request of a
+    // pool-bound playlist waits for its server: the failure that comes back is the request's own,
+    // and nothing asks the panel client for a failover any more.
+    FakeXtream a;
+    auto gate = std::make_shared<FakeGate>();
+    a.onAction(QString(), FakeResponse::withStatus(503));
+    a.onAction(kVodInfo, FakeResponse::withStatus(503).until(gate));
+    bindPool({a.origin()}, a.origin());
+
+    XtreamService service(pooledPlaylist(), m_panel.get(), &m_nam);
+    QString error;
+    bool done = false;
+    auto request = [](XtreamService &s, QString &error, bool &done) -> QCoro::Task<void> {
+        try {
+            [[maybe_unused]] const QJsonObject info = co_await s.getVodInfo(5);
+        } catch (const UserError &e) {
+            error = e.message();
+        }
+        done = true;
+    }(service, error, done);
+    QTRY_COMPARE(a.actionCount(kVodInfo), 1);
+    m_panel.reset();
+    gate->open();
+    QTRY_VERIFY(done);
+    QCOMPARE(error, QStringLiteral("HTTP 503"));
+    QCOMPARE(a.actionCount(kVodInfo), 1);
 }
 
 QTEST_GUILESS_MAIN(TstXtreamPool)
