@@ -8,10 +8,10 @@
 #include "utils/clock.h"
 #include "utils/detached.h"
 #include "utils/log.h"
+#include "utils/owned_sleep.h"
 #include "utils/user_error.h"
 
 #include <QCoreApplication>
-#include <QCoroTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QScopeGuard>
@@ -365,8 +365,8 @@ QCoro::Task<void> PlayerService::recover(QString url)
     const PlayerTimings timings = m_options.timings;
     const auto startedAt = main->position();
 
-    QCoro::Task<> settle = QCoro::sleepFor(vod ? timings.vodErrorWait : timings.liveErrorWait);
-    co_await std::move(settle);
+    // The waits belong to this service: they end when it goes, so no frame is left suspended.
+    co_await OwnedSleep(this, vod ? timings.vodErrorWait : timings.liveErrorWait);
     if (!self || !stillCurrent(url))
         co_return;
     if (main->videoWidth() > 0 && !main->buffering())
@@ -394,8 +394,7 @@ QCoro::Task<void> PlayerService::recover(QString url)
             co_return;
         }
         setRetryCount(m_retryCount + 1);
-        QCoro::Task<> step = QCoro::sleepFor(timings.retryStep * m_retryCount);
-        co_await std::move(step);
+        co_await OwnedSleep(this, timings.retryStep * m_retryCount);
         if (!self || !stillCurrent(url))
             co_return;
     }
