@@ -9,6 +9,9 @@ ToolTip {
 
     delay: 500
     padding: 8
+    // Centred under the control that holds it; a control may place it otherwise.
+    x: parent ? (parent.width - width) / 2 : 0
+    y: parent ? parent.height + 6 : 0
     contentItem: Text {
         objectName: "tipText"
         text: tip.text

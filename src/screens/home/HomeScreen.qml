@@ -106,12 +106,6 @@ FocusScope {
     // focus for a while is not such a move.
     property Item parkedAt: null
     property bool movedAway: false
-    function holdsScreen(item) {
-        for (let p = screen.parent; p; p = p.parent)
-            if (p === item)
-                return true
-        return false
-    }
     function sharedParent(a, b) {
         const chain = new Set()
         for (let p = a; p; p = p.parent)
@@ -126,14 +120,14 @@ FocusScope {
         enabled: screen.placed === null && !screen.movedAway
         function onActiveFocusItemChanged() {
             const current = screen.Window.activeFocusItem
-            if (!current || FocusTraversal.contains(screen, current) || screen.holdsScreen(current))
+            if (!current || FocusTraversal.contains(screen, current) || FocusTraversal.contains(current, screen))
                 return
             if (screen.parkedAt === null) {
                 screen.parkedAt = current
                 return
             }
             const shared = screen.sharedParent(screen.parkedAt, current)
-            if (current !== screen.parkedAt && shared && !screen.holdsScreen(shared))
+            if (current !== screen.parkedAt && shared && !FocusTraversal.contains(shared, screen))
                 screen.movedAway = true
             else
                 screen.parkedAt = current
@@ -279,8 +273,6 @@ FocusScope {
                         TipBubble {
                             visible: headerFavorites.hovered || headerFavorites.focusShown
                             text: qsTr("Favoriler")
-                            y: headerFavorites.height + 6
-                            x: (headerFavorites.width - width) / 2
                         }
                     }
                     HomeButton {
@@ -297,8 +289,6 @@ FocusScope {
                         TipBubble {
                             visible: headerSettings.hovered || headerSettings.focusShown
                             text: qsTr("Ayarlar")
-                            y: headerSettings.height + 6
-                            x: (headerSettings.width - width) / 2
                         }
                     }
                     // The notification bell's place.

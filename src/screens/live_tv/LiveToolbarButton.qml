@@ -46,6 +46,5 @@ TvFocusable {
         visible: (button.hovered || button.focusShown) && button.tip !== ""
         text: button.tip
         y: button.height + 8
-        x: (button.width - width) / 2
     }
 }

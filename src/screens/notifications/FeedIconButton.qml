@@ -36,7 +36,5 @@ TvFocusable {
         objectName: "tip"
         visible: (button.hovered || (button.tipOnFocus && button.focusShown)) && button.tip !== ""
         text: button.tip
-        y: button.height + 6
-        x: (button.width - width) / 2
     }
 }

@@ -29,7 +29,6 @@ FocusScope {
             objectName: "tvLinkPanel"
             width: Math.min(720, flick.width - 48)
             height: implicitHeight
-            x: (flick.width - width) / 2
             y: Math.max(84, (flick.height - height) / 2)
             // Polls only while its page is the one shown (or stands alone, outside a page stack).
             active: screen.visible && (!screen.StackView.view || screen.StackView.status !== StackView.Inactive)
@@ -57,7 +56,6 @@ FocusScope {
         TipBubble {
             visible: backButton.hovered || backButton.focusShown
             text: qsTr("Geri")
-            y: backButton.height + 6
         }
         Rectangle {
             anchors.fill: parent

@@ -60,7 +60,5 @@ TvFocusable {
     TipBubble {
         visible: bell.hovered || bell.focusShown
         text: qsTr("Bildirimler")
-        y: bell.height + 6
-        x: (bell.width - width) / 2
     }
 }

@@ -70,6 +70,5 @@ TvFocusable {
         visible: (pill.hovered || pill.focusShown) && pill.tip !== ""
         text: pill.tip
         y: pill.height + 8
-        x: (pill.width - width) / 2
     }
 }
