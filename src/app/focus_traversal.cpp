@@ -35,6 +35,16 @@ QRectF sceneRect(const QQuickItem *item)
     return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
 }
 
+// Whether `item` is `scope` or lies inside it.
+bool inside(const QQuickItem *scope, const QQuickItem *item)
+{
+    for (const QQuickItem *p = item; p; p = p->parentItem()) {
+        if (p == scope)
+            return true;
+    }
+    return false;
+}
+
 bool focusable(const QQuickItem *item)
 {
     return item->isVisible() && item->isEnabled() && item->activeFocusOnTab() && item->width() > 0 &&
@@ -47,10 +57,7 @@ bool focusable(const QQuickItem *item)
 QQuickItem *entryPoint(QQuickItem *from, QQuickItem *candidate)
 {
     for (QQuickItem *p = candidate->parentItem(); p; p = p->parentItem()) {
-        bool holdsFrom = false;
-        for (QQuickItem *q = from; q; q = q->parentItem())
-            holdsFrom = holdsFrom || q == p;
-        if (holdsFrom)
+        if (inside(p, from))
             break;
         const QMetaObject *meta = p->metaObject();
         if (meta->indexOfMethod("focusEntryFor(QVariant)") < 0)
@@ -163,11 +170,7 @@ bool FocusTraversal::focusFirst(QQuickItem *scope, qreal minTop) const
 
 bool FocusTraversal::contains(QQuickItem *scope, QQuickItem *item) const
 {
-    for (QQuickItem *p = item; p; p = p->parentItem()) {
-        if (p == scope)
-            return true;
-    }
-    return false;
+    return inside(scope, item);
 }
 
 void FocusTraversal::ensureVisible(QQuickItem *item) const
