@@ -111,8 +111,9 @@ Item {
             tile.character = "K"
             compare(glyph.text, "K")
             verify(glyph.opacity < 1)
+            // Both run together; the opacity reads as 1 a little before the slide's last step.
             tryCompare(glyph, "opacity", 1, 2000)
-            compare(glyph.lift, 0)
+            tryCompare(glyph, "lift", 0, 500)
         }
     }
 }
