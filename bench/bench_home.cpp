@@ -1,6 +1,7 @@
 // The home screen and the content robot over a large catalogue: the UI thread's longest stall and
-// the first frame of rows once the catalogue is published, when the featured picks arrive, and a
-// robot run over every movie and series.
+// the first frame of rows once the catalogue is published, when the rows found on a worker (continue
+// watching, the latest titles) and the featured picks arrive, and a robot run over every movie and
+// series.
 //   bench_home --dir DIR   (DIR from gen_catalogue.py --size large)
 // Run it in a real window (for example under xvfb-run).
 #include "bench_util.h"
@@ -44,7 +45,7 @@ Item {
     property real rowsFrameAt: 0
     property Item screen: null
     readonly property bool rowsShown: screen !== null && screen.homeState.view === HomeScreenState.Rows
-                                      && screen.homeState.continueWatching.count > 0
+                                      && screen.homeState.liveChannels.count > 0
 
     Component { id: home; HomeScreen { anchors.fill: parent } }
     function show() { rowsFrameAt = 0; screen = home.createObject(root) }
@@ -268,6 +269,16 @@ int main(int argc, char **argv)
                 "%.0f ms)\n",
                 root->property("rowsFrameAt").toDouble() - loadAt, cpuAtFrame - cpuAtLoad,
                 cpuAfterPublish - cpuBeforeHome, cpuAtFrame - cpuAfterPublish, stallToFrame, busyToFrame);
+
+    // 1b. Continue watching and the latest rows, found on a worker, arrive.
+    watch.start();
+    QElapsedTimer derivedLists;
+    derivedLists.start();
+    waitFor([&] { return state.derivedListsSettled() && state.continueWatchingProvider()->count() > 0; }, 60000);
+    const double derivedStall = watch.stop();
+    std::printf("continue watching and the latest rows arrived %.0f ms after the first frame; UI-thread CPU "
+                "meanwhile %.0f ms, longest stall %.1f ms (longest UI-thread busy stretch %.1f ms)\n",
+                static_cast<double>(derivedLists.nsecsElapsed()) / 1e6, watch.cpuMs(), derivedStall, watch.busyMs());
 
     // 2. The featured picks arrive from the worker.
     watch.start();

@@ -4,6 +4,13 @@
 #include "providers/derived_lists.h"
 #include "services/database_service.h"
 #include "services/panel_service.h"
+#include "utils/detached.h"
+#include "utils/log.h"
+#include "utils/worker.h"
+
+#include <QPointer>
+
+#include <utility>
 
 namespace {
 
@@ -422,16 +429,79 @@ void AppState::recomputeFiltered()
         m_filtered->reset(channelsProvider()->data(), derived::liveRows(channelData(), m_selectedCategory));
 }
 
+template <typename Change> void AppState::changeDerived(Change change)
+{
+    const bool wasSettled = derivedListsSettled();
+    change();
+    if (wasSettled != derivedListsSettled())
+        emit derivedListsSettledChanged();
+}
+
+// Both scans read every record of the catalogue (tens of milliseconds at 100,000 titles), so
+// they run on a worker; an empty catalogue is answered at once.
 void AppState::recomputeLatest()
 {
-    if (m_latestMovies)
-        m_latestMovies->reset(channelsProvider()->data(), derived::latestRows(channelData(), StreamType::Movie));
-    if (m_latestSeries)
-        m_latestSeries->reset(channelsProvider()->data(), derived::latestRows(channelData(), StreamType::Series));
+    if (!m_latestMovies)
+        return;
+    changeDerived([this] {
+        const quint64 generation = ++m_latestGeneration;
+        const ChannelList &channels = channelsProvider()->data();
+        if (channels && !channels->isEmpty()) {
+            runDetached(computeLatest(channels, generation), lcState(), "finding the latest titles");
+            return;
+        }
+        m_latestApplied = generation;
+        m_latestMovies->reset(channels, {});
+        m_latestSeries->reset(channels, {});
+    });
+}
+
+QCoro::Task<void> AppState::computeLatest(ChannelList channels, quint64 generation)
+{
+    QPointer<AppState> self(this);
+    auto finding = worker::run([channels] {
+        return std::pair{derived::latestRows(*channels, StreamType::Movie),
+                         derived::latestRows(*channels, StreamType::Series)};
+    });
+    const auto rows = co_await std::move(finding);
+    if (!self || generation != m_latestGeneration)
+        co_return;
+    changeDerived([&] {
+        m_latestApplied = generation;
+        m_latestMovies->reset(channels, rows.first);
+        m_latestSeries->reset(channels, rows.second);
+    });
 }
 
 void AppState::recomputeContinueWatching()
 {
-    if (m_continueWatching)
-        m_continueWatching->reset(derived::continueWatching(channelData(), *m_deps.store));
+    if (!m_continueWatching)
+        return;
+    changeDerived([this] {
+        const quint64 generation = ++m_continueGeneration;
+        const ChannelList &channels = channelsProvider()->data();
+        QList<WatchEntry> history = m_deps.store->watchEntryList();
+        if (channels && !channels->isEmpty() && !history.isEmpty()) {
+            runDetached(computeContinueWatching(channels, std::move(history), generation), lcState(),
+                        "finding the titles to continue");
+            return;
+        }
+        // Without a catalogue the entries' own items still make the row.
+        m_continueApplied = generation;
+        m_continueWatching->reset(derived::continueWatching(channelData(), history));
+    });
+}
+
+QCoro::Task<void> AppState::computeContinueWatching(ChannelList channels, QList<WatchEntry> history, quint64 generation)
+{
+    QPointer<AppState> self(this);
+    auto finding =
+        worker::run([channels, history = std::move(history)] { return derived::continueWatching(*channels, history); });
+    const QList<Channel> rows = co_await std::move(finding);
+    if (!self || generation != m_continueGeneration)
+        co_return;
+    changeDerived([&] {
+        m_continueApplied = generation;
+        m_continueWatching->reset(rows);
+    });
 }

@@ -10,6 +10,7 @@
 #include "services/panel_notification.h"
 #include "services/search_index.h"
 
+#include <QCoroTask>
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -20,6 +21,7 @@
 
 class DatabaseService;
 class LocaleNotifier;
+struct WatchEntry;
 
 // The shared application state: everything more than one screen shows or changes. One entry
 // per property, named as the screens know them. Notifiers and derived lists are made at their
@@ -144,6 +146,12 @@ public:
     ChannelListModel *latestMoviesProvider();
     ChannelListModel *latestSeriesProvider();
     ChannelListModel *continueWatchingProvider();
+    // The latest rows and continue watching are found on a worker from the catalogue snapshot;
+    // false while an answer for the current snapshot or history is still on its way.
+    [[nodiscard]] bool derivedListsSettled() const
+    {
+        return m_latestApplied == m_latestGeneration && m_continueApplied == m_continueGeneration;
+    }
 
     // Loads the active playlist's channels again (the retry of the error views).
     Q_INVOKABLE void reloadActivePlaylist();
@@ -163,6 +171,7 @@ signals:
     void blockedProviderChanged();
     void announcementProviderChanged();
     void inboxProviderChanged();
+    void derivedListsSettledChanged();
 
 private:
     void channelsChanged();
@@ -173,6 +182,10 @@ private:
     void recomputeLatest();
     void recomputeContinueWatching();
     void recomputeSearchResults();
+    QCoro::Task<void> computeLatest(ChannelList channels, quint64 generation);
+    QCoro::Task<void> computeContinueWatching(ChannelList channels, QList<WatchEntry> history, quint64 generation);
+    // Runs a change of the pending work and reports a change of derivedListsSettled().
+    template <typename Change> void changeDerived(Change change);
 
     Dependencies m_deps;
     LocaleNotifier *m_locale = nullptr;
@@ -205,4 +218,9 @@ private:
     ChannelListModel *m_latestMovies = nullptr;
     ChannelListModel *m_latestSeries = nullptr;
     ChannelListModel *m_continueWatching = nullptr;
+    // Each computation carries the generation it was started for; only the newest is applied.
+    quint64 m_latestGeneration = 0;
+    quint64 m_latestApplied = 0;
+    quint64 m_continueGeneration = 0;
+    quint64 m_continueApplied = 0;
 };

@@ -100,14 +100,32 @@ QList<qsizetype> historyRows(const QList<Channel> &channels, const QList<WatchEn
     return rows;
 }
 
-QList<Channel> continueWatching(const QList<Channel> &channels, DatabaseService &db)
+namespace {
+
+// The watched share of an entry, as the store reports it for the entry's id (its newest record).
+std::optional<double> progressOf(const WatchEntry &e)
 {
-    const QList<WatchEntry> history = db.watchEntryList();
+    if (!e.pos || !e.dur || *e.dur <= 0)
+        return std::nullopt;
+    return std::clamp(static_cast<double>(*e.pos) / static_cast<double>(*e.dur), 0.0, 1.0);
+}
+
+} // namespace
+
+QList<Channel> continueWatching(const QList<Channel> &channels, const QList<WatchEntry> &history)
+{
     const QHash<QString, qsizetype> movies =
         firstRowsOf(channels, history, [](const Channel &c) { return c.streamType == StreamType::Movie; });
+    // The store answers a progress question with the first record of an id.
+    QHash<QString, const WatchEntry *> firstOf;
+    firstOf.reserve(history.size());
+    for (const WatchEntry &e : history) {
+        if (!firstOf.contains(e.id))
+            firstOf.insert(e.id, &e);
+    }
     QList<Channel> out;
     for (const WatchEntry &e : history) {
-        const std::optional<double> p = db.progressOf(e.id);
+        const std::optional<double> p = progressOf(*firstOf.value(e.id));
         if (!p || *p < kContinueFrom || *p >= kContinueUntil)
             continue;
         if (const qsizetype row = movies.value(e.id, -1); row >= 0) {
@@ -127,6 +145,11 @@ QList<Channel> continueWatching(const QList<Channel> &channels, DatabaseService 
             break;
     }
     return out;
+}
+
+QList<Channel> continueWatching(const QList<Channel> &channels, DatabaseService &db)
+{
+    return continueWatching(channels, db.watchEntryList());
 }
 
 } // namespace derived

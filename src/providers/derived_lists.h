@@ -29,7 +29,9 @@ QList<qsizetype> latestRows(const QList<Channel> &channels, int streamType, qsiz
 // For each history entry (newest first) the channel with its id; entries without one are left out.
 QList<qsizetype> historyRows(const QList<Channel> &channels, const QList<WatchEntry> &history);
 // Partly watched movies and episodes, in history order: the catalogue's movie when there is
-// one, else a channel made from the entry's stored item.
+// one, else a channel made from the entry's stored item. Pure: safe on a worker with copies.
+QList<Channel> continueWatching(const QList<Channel> &channels, const QList<WatchEntry> &history);
+// The same from the store's history.
 QList<Channel> continueWatching(const QList<Channel> &channels, DatabaseService &db);
 
 } // namespace derived

@@ -7,8 +7,10 @@
 
 #include <chrono>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <stdexcept>
+#include <type_traits>
 
 // Runs the event loop until a task finishes and gives its result, rethrowing its exception.
 // QCoro::waitFor() hangs on a task that throws; this wrapper catches inside the coroutine.
@@ -22,25 +24,32 @@ struct AwaitTimeout : std::runtime_error
 };
 
 namespace detail {
-template <typename T>
-QCoro::Task<void> capture(QCoro::Task<T> task, std::optional<T> *result, std::exception_ptr *error, bool *done)
+// What a capture coroutine reports. Shared with it: after a timeout the test moves on, and a task
+// that finishes later still writes into live memory.
+template <typename T> struct Outcome
 {
-    try {
-        *result = co_await std::move(task);
-    } catch (...) {
-        *error = std::current_exception();
-    }
-    *done = true;
-}
+    std::optional<T> result;
+    std::exception_ptr error;
+    bool done = false;
+};
 
-inline QCoro::Task<void> captureVoid(QCoro::Task<void> task, std::exception_ptr *error, bool *done)
+template <> struct Outcome<void>
+{
+    std::exception_ptr error;
+    bool done = false;
+};
+
+template <typename T> QCoro::Task<void> capture(QCoro::Task<T> task, std::shared_ptr<Outcome<T>> out)
 {
     try {
-        co_await std::move(task);
+        if constexpr (std::is_void_v<T>)
+            co_await std::move(task);
+        else
+            out->result = co_await std::move(task);
     } catch (...) {
-        *error = std::current_exception();
+        out->error = std::current_exception();
     }
-    *done = true;
+    out->done = true;
 }
 
 inline void spin(const bool &done, std::chrono::milliseconds timeout)
@@ -56,24 +65,13 @@ inline void spin(const bool &done, std::chrono::milliseconds timeout)
 
 template <typename T> T await(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::seconds(30))
 {
-    std::optional<T> result;
-    std::exception_ptr error;
-    bool done = false;
-    auto runner = detail::capture<T>(std::move(task), &result, &error, &done);
-    detail::spin(done, timeout);
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*result);
-}
-
-inline void await(QCoro::Task<void> task, std::chrono::milliseconds timeout = std::chrono::seconds(30))
-{
-    std::exception_ptr error;
-    bool done = false;
-    auto runner = detail::captureVoid(std::move(task), &error, &done);
-    detail::spin(done, timeout);
-    if (error)
-        std::rethrow_exception(error);
+    auto out = std::make_shared<detail::Outcome<T>>();
+    auto runner = detail::capture<T>(std::move(task), out);
+    detail::spin(out->done, timeout);
+    if (out->error)
+        std::rethrow_exception(out->error);
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*out->result);
 }
 
 } // namespace test_support

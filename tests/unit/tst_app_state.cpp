@@ -135,15 +135,17 @@ private slots:
         await(f.store.db().saveLastWatched(QStringLiteral("l1")));
         ChannelListModel *row = f.state.continueWatchingProvider();
         ChannelListModel *recent = f.state.watchHistoryProvider();
+        QTRY_VERIFY(f.state.derivedListsSettled());
         QCOMPARE(row->ids(), QStringList{QStringLiteral("m1")});
         QCOMPARE(recent->ids(), (QStringList{QStringLiteral("l1"), QStringLiteral("m1")}));
 
         await(f.store.db().removeWatchEntry(QStringLiteral("m1")));
         // The store alone does not reach the views; the version does.
+        QVERIFY(f.state.derivedListsSettled());
         QCOMPARE(row->ids(), QStringList{QStringLiteral("m1")});
         f.state.bumpHistoryVersion();
         QCOMPARE(f.state.historyVersion(), 1);
-        QCOMPARE(row->count(), 0);
+        QTRY_COMPARE(row->count(), 0);
         QCOMPARE(recent->ids(), QStringList{QStringLiteral("l1")});
     }
 
@@ -161,6 +163,7 @@ private slots:
                                                  f.state.filteredChannelsProvider(), f.state.latestMoviesProvider(),
                                                  f.state.latestSeriesProvider()};
         await(channels->loadFromPlaylist(playlist(QStringLiteral("1"))));
+        QTRY_VERIFY(f.state.derivedListsSettled());
         for (ChannelListModel *view : views)
             QVERIFY(view->count() > 0);
 
@@ -202,6 +205,7 @@ private slots:
         ChannelListModel *latest = f.state.latestMoviesProvider();
         ChannelListModel *favorites = f.state.favoritesProvider();
         ChannelListModel *continuing = f.state.continueWatchingProvider();
+        QTRY_VERIFY(f.state.derivedListsSettled());
         QSignalSpy filteredResets(filtered, &QAbstractItemModel::modelReset);
         QSignalSpy latestResets(latest, &QAbstractItemModel::modelReset);
         QSignalSpy favoriteResets(favorites, &QAbstractItemModel::modelReset);
@@ -211,6 +215,7 @@ private slots:
         QCOMPARE(filtered->ids(), QStringList{QStringLiteral("l2")});
         f.state.bumpHistoryVersion();
         f.state.setSearchQuery(QStringLiteral("film"));
+        QTRY_VERIFY(f.state.derivedListsSettled());
         QCOMPARE(filteredResets.count(), 1);
         QCOMPARE(latestResets.count(), 0);
         QCOMPARE(favoriteResets.count(), 0);
@@ -219,6 +224,7 @@ private slots:
         f.state.setSelectedCategory(std::nullopt);
         QCOMPARE(filtered->ids(), (QStringList{QStringLiteral("l1"), QStringLiteral("l2")}));
         await(f.state.channelsProvider()->toggleFavorite(QStringLiteral("m1")));
+        QTRY_VERIFY(f.state.derivedListsSettled());
         QCOMPARE(latestResets.count(), 1);
         QCOMPARE(favoriteResets.count(), 1);
         QCOMPARE(latest->ids(), (QStringList{QStringLiteral("m2"), QStringLiteral("m1")}));

@@ -186,26 +186,30 @@ private slots:
         QVERIFY(!home.catalogueEmpty());
         QCOMPARE(home.liveChannels()->count(), 30);
         QCOMPARE(home.recentChannels()->count(), 0);
+        // The latest rows are found on a worker; until they arrive no row is named, so the
+        // focus does not settle on a row that a later one would displace.
+        if (!f.state.derivedListsSettled())
+            QCOMPARE(home.firstRow(), QString());
         // Nothing watched, nothing favourite: the latest movies come first.
-        QCOMPARE(home.firstRow(), QStringLiteral("latestMovies"));
+        QTRY_COMPARE(home.firstRow(), QStringLiteral("latestMovies"));
 
         await(f.state.channelsProvider()->toggleFavorite(QStringLiteral("series_2")));
         QCOMPARE(home.favoriteTitles()->ids(), QStringList{QStringLiteral("series_2")});
-        QCOMPARE(home.firstRow(), QStringLiteral("favoriteTitles"));
+        QTRY_COMPARE(home.firstRow(), QStringLiteral("favoriteTitles"));
         await(f.state.channelsProvider()->toggleFavorite(QStringLiteral("l3")));
         QCOMPARE(home.favoriteChannels()->ids(), QStringList{QStringLiteral("l3")});
-        QCOMPARE(home.firstRow(), QStringLiteral("favoriteChannels"));
+        QTRY_COMPARE(home.firstRow(), QStringLiteral("favoriteChannels"));
 
         // Recent channels: live ones only, newest first.
         for (const QString &id : {QStringLiteral("l1"), QStringLiteral("vod_g1"), QStringLiteral("l2")})
             await(f.store.db().saveLastWatched(id));
         f.state.bumpHistoryVersion();
         QCOMPARE(home.recentChannels()->ids(), (QStringList{QStringLiteral("l2"), QStringLiteral("l1")}));
-        QCOMPARE(home.firstRow(), QStringLiteral("recent"));
+        QTRY_COMPARE(home.firstRow(), QStringLiteral("recent"));
 
         await(f.store.db().saveLastWatched(QStringLiteral("vod_g2"), WatchUpdate{500, 1000}));
         f.state.bumpHistoryVersion();
-        QCOMPARE(home.firstRow(), QStringLiteral("continue"));
+        QTRY_COMPARE(home.firstRow(), QStringLiteral("continue"));
     }
 
     void removalWaitsForTheStoreThenRaisesTheVersion()
@@ -215,11 +219,11 @@ private slots:
         await(f.store.db().saveLastWatched(QStringLiteral("vod_g2"), WatchUpdate{500, 1000}));
         f.state.bumpHistoryVersion();
         HomeScreenState home(&f.state, &f.store.db(), nullptr);
-        QCOMPARE(home.continueWatching()->ids(), QStringList{QStringLiteral("vod_g2")});
+        QTRY_COMPARE(home.continueWatching()->ids(), QStringList{QStringLiteral("vod_g2")});
         const int version = f.state.historyVersion();
         await(home.remove(QStringLiteral("vod_g2")));
         QCOMPARE(f.state.historyVersion(), version + 1);
-        QCOMPARE(home.continueWatching()->count(), 0);
+        QTRY_COMPARE(home.continueWatching()->count(), 0);
         QVERIFY(!f.store.db().watchEntry(QStringLiteral("vod_g2")));
     }
 

@@ -138,6 +138,7 @@ FocusScope {
         target: st
         function onViewChanged() { Qt.callLater(screen.placeInitialFocus) }
         function onFeaturedChanged() { Qt.callLater(screen.placeInitialFocus) }
+        function onRowsChanged() { Qt.callLater(screen.placeInitialFocus) }
     }
 
     Rectangle {

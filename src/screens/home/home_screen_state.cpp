@@ -47,6 +47,7 @@ void HomeScreenState::start()
     connect(history, &QAbstractItemModel::dataChanged, this, &HomeScreenState::followHistory);
     for (ChannelListModel *row : {m_continue, m_latestMovies, m_latestSeries})
         connect(row, &QAbstractItemModel::modelReset, this, &HomeScreenState::rowsChanged);
+    connect(&st, &AppState::derivedListsSettledChanged, this, &HomeScreenState::rowsChanged);
     connect(&st, &AppState::smartRecsProviderChanged, this, &HomeScreenState::featuredChanged);
     if (m_featured)
         connect(m_featured, &FeaturedMovies::picksChanged, this, &HomeScreenState::featuredChanged);
@@ -135,6 +136,8 @@ bool HomeScreenState::featuredSettled() const
 
 QString HomeScreenState::firstRow() const
 {
+    if (!m_state->derivedListsSettled())
+        return {};
     const std::pair<const char *, ChannelListModel *> order[] = {
         {"continue", m_continue},
         {"recent", m_recent},

@@ -65,7 +65,8 @@ public:
     // {name, photo, role} of the people row; empty when it is not shown.
     [[nodiscard]] QVariantList people() const { return m_people; }
     // The row whose first card takes the focus when there is no carousel: "continue", "recent",
-    // "favoriteChannels", "favoriteTitles", "latestMovies", "latestSeries", "live", or "".
+    // "favoriteChannels", "favoriteTitles", "latestMovies", "latestSeries", "live", or "" (also
+    // while the shared rows are still being found, so the focus does not land on a later row).
     [[nodiscard]] QString firstRow() const;
 
     // What a featured page shows of pick `row`: name, poster, plot, isSeries, rating, year, genres.
