@@ -3,8 +3,8 @@ import QtQuick.Controls.Basic
 import QtQuick.Window
 import Zenvio
 
-// The full-window player for one channel, movie or episode. Pushed onto the app's StackView
-// (app.openPlayer, or StackView.view.push("qrc:/Zenvio/screens/player/PlayerScreen.qml", {...})) with
+// The full-window player for one channel, movie or episode. Pushed onto the app's StackView by
+// ContentRoutes when the content opener asks for it (ContentOpener.play…, openPlayer) with
 //   { channel: <channel map>, isVod: <bool or undefined>, zapList: <list or model>, queue: <list> }
 // (a channel map as PlayerService.channelToMap gives it, or a channel list model row). It pops
 // itself when it closes; closeRequested tells anyone else who shows it. The screen composes its
