@@ -25,8 +25,9 @@ FocusScope {
         if (!activeFocus)
             return
         enteredAt = Window.activeFocusItem
+        // The rail may be gone by then (a page torn down at once).
         Qt.callLater(() => {
-            if (rail.activeFocus && rail.Window.activeFocusItem === rail.enteredAt)
+            if (rail && rail.activeFocus && rail.Window.activeFocusItem === rail.enteredAt)
                 rail.focusSelected()
         })
     }
