@@ -2,8 +2,8 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Zenvio
 
-// The root of the interface: the dark theme, the named routes and the keys that work on every
-// page.
+// The root of the interface: the dark theme, the navigation stack and the keys that work on
+// every page.
 ApplicationWindow {
     id: app
     title: "ZenvioPlayer"
@@ -12,37 +12,14 @@ ApplicationWindow {
     color: Theme.background
     font.family: Theme.fontFamily
 
-    readonly property var routes: ({
-        "/": shellPage,
-        "/setup": setupPage,
-        "/welcome": welcomePage,
-        "/search": searchPage,
-        "/person": personPage,
-        "/playlists": playlistsPage,
-        "/vpn": vpnPage,
-        "/tvlink": tvLinkPage,
-        "/notifications": notificationsPage,
-        "/player": playerPage
-    })
-
-    // The page of a route; unknown names lead to the shell.
-    function pageFor(route) {
-        return routes[route] || shellPage
-    }
-    // properties: the page's arguments ("/person" takes { name, role }).
+    // properties: the page's arguments ("/person" takes { name, role }); an unknown route opens
+    // the shell. The pages of the routes are listed in the destination table (Destinations).
     function push(route, properties) {
-        navigator.push(pageFor(route), properties || {})
-    }
-    // Opens the full-window player: channel is a channel map (PlayerService.channelToMap, or a
-    // row of a channel list model); options may give isVod, zapList (a list of channel maps or a
-    // channel list model) and queue (the episodes of a series, in order).
-    function openPlayer(channel, options) {
-        const o = options || {}
-        navigator.push(playerPage, { channel: channel, isVod: o.isVod, zapList: o.zapList, queue: o.queue })
+        routes.push(route, properties)
     }
     // Replaces the whole navigation stack with one page.
     function replaceAll(route) {
-        navigator.replace(null, pageFor(route))
+        routes.replaceAll(route)
     }
 
     FocusScope {
@@ -55,7 +32,8 @@ ApplicationWindow {
             objectName: "navigator"
             anchors.fill: parent
             focus: true
-            initialItem: shellPage
+            initialItem: routes.initialPage
+            Component.onCompleted: routes.wireInitial()
 
             pushEnter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 200 } }
             pushExit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 200 } }
@@ -86,8 +64,11 @@ ApplicationWindow {
         }
     }
 
-    // Catalogue items chosen anywhere open their pages here (player, detail page).
-    ContentRoutes { navigator: navigator }
+    // Routes, and catalogue items chosen anywhere, become pages here (player, detail page).
+    ContentRoutes {
+        id: routes
+        navigator: navigator
+    }
 
     // The notification bell opens the inbox.
     Connections {
@@ -97,71 +78,4 @@ ApplicationWindow {
 
     // SnackBar.show(text) from any page.
     SnackBarHost {}
-
-    Component {
-        id: shellPage
-        MainShell {
-            onReplaceRouteRequested: (route) => app.replaceAll(route)
-            onOpenPlayerRequested: (channel, isVod, zapList, queue) =>
-                app.openPlayer(channel, { isVod: isVod, zapList: zapList, queue: queue })
-        }
-    }
-    Component {
-        id: welcomePage
-        WelcomeScreen {
-            onReplaceRouteRequested: (route) => app.replaceAll(route)
-        }
-    }
-    Component {
-        id: setupPage
-        SetupScreen {
-            onReplaceRouteRequested: (route) => app.replaceAll(route)
-            onPushRouteRequested: (route) => app.push(route)
-            onCloseRequested: if (navigator.depth > 1) navigator.pop()
-        }
-    }
-    Component {
-        id: searchPage
-        SearchScreen {
-            embedded: false
-            onCloseRequested: if (navigator.depth > 1) navigator.pop()
-        }
-    }
-    Component {
-        id: personPage
-        PersonScreen {
-            onCloseRequested: if (navigator.depth > 1) navigator.pop()
-        }
-    }
-    Component {
-        id: vpnPage
-        VpnScreen {
-            onCloseRequested: if (navigator.depth > 1) navigator.pop()
-        }
-    }
-    Component {
-        id: tvLinkPage
-        TvLinkScreen {
-            onCloseRequested: if (navigator.depth > 1) navigator.pop()
-            onReplaceRouteRequested: (route) => app.replaceAll(route)
-        }
-    }
-    Component {
-        id: playerPage
-        PlayerScreen {}
-    }
-    Component {
-        id: notificationsPage
-        NotificationsScreen {
-            onCloseRequested: if (navigator.depth > 1) navigator.pop()
-        }
-    }
-    Component {
-        id: playlistsPage
-        PlaylistManagerScreen {
-            onReplaceRouteRequested: (route) => app.replaceAll(route)
-            onPushRouteRequested: (route) => app.push(route)
-            onCloseRequested: if (navigator.depth > 1) navigator.pop()
-        }
-    }
 }

@@ -35,6 +35,12 @@ void ContentOpener::play(ChannelListModel *list, int row)
     play(list->at(row), list);
 }
 
+void ContentOpener::openPlayer(const QVariantMap &channel, const QVariant &isVod, const QVariant &zapList,
+                               const QVariant &queue)
+{
+    emit playerRequested(channel, isVod, zapList, queue);
+}
+
 void ContentOpener::openPerson(const QString &name, const QString &role)
 {
     const QString trimmed = name.trimmed();

@@ -10,7 +10,9 @@
 
 // The common opener of catalogue items: live channels and episodes play, movies and series
 // open their detail page. Every "play this" of the catalogue screens goes through play(), the
-// one place that hands a channel and its zap list to the page that plays it.
+// one place that hands a channel and its zap list to the page that plays it; the mini player
+// hands its stream to the full player through openPlayer(). The requests become pages in
+// ContentRoutes (screens/shell/ContentRoutes.qml): nothing else opens the player.
 class ContentOpener : public QObject
 {
     Q_OBJECT
@@ -30,6 +32,13 @@ public:
     Q_INVOKABLE void openContent(ChannelListModel *list, int row, bool withZapList = true);
     // Plays row `row` of `list` with the list as zap list, whatever its type.
     Q_INVOKABLE void play(ChannelListModel *list, int row);
+
+    // Opens the full player on `channel` (a record map) with the page's arguments as they are:
+    // `isVod` (a bool, or undefined to go by the channel), `zapList` and `queue` (lists of
+    // channel maps or list models; null or undefined for none). The mini player hands its
+    // stream over this way.
+    Q_INVOKABLE void openPlayer(const QVariantMap &channel, const QVariant &isVod, const QVariant &zapList,
+                                const QVariant &queue);
 
     // Opens the page of an actor or director: `role` is "Oyuncu" or "Yönetmen" (untranslated).
     Q_INVOKABLE void openPerson(const QString &name, const QString &role);
@@ -58,6 +67,9 @@ signals:
     void detailRequested(const QVariantMap &channel);
     // A page should play `channel` as video on demand, followed by the items of `queue`.
     void vodPlayRequested(const QVariantMap &channel, const QVariantList &queue);
+    // The full player should open with these arguments (see openPlayer).
+    void playerRequested(const QVariantMap &channel, const QVariant &isVod, const QVariant &zapList,
+                         const QVariant &queue);
     // The page of a person should open.
     void personRequested(const QString &name, const QString &role);
 

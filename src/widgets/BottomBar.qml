@@ -1,11 +1,12 @@
 import QtQuick
 import Zenvio
 
-// The navigation bar of narrow windows: six destinations, every label shown.
+// The navigation bar of narrow windows: the sections that have a slot on it in the destination
+// table, every label shown.
 FocusScope {
     id: bar
-    // The destinations shown, each with its shell index in `destination`.
-    required property var items
+    // The sections shown, in slot order, each with its shell index in `destination`.
+    property var items: Destinations.bottomBar
     property int currentSlot: 0
     signal chosen(int slot)
 

@@ -1,11 +1,11 @@
 import QtQuick
 import Zenvio
 
-// The navigation rail of wide windows: the brand mark on top, then every destination; only
-// the selected one shows its label.
+// The navigation rail of wide windows: the brand mark on top, then every section of the
+// destination table in its order; only the selected one shows its label.
 FocusScope {
     id: rail
-    required property var destinations
+    property var destinations: Destinations.sections
     property int currentIndex: 0
     signal chosen(int index)
 
@@ -25,8 +25,9 @@ FocusScope {
         if (!activeFocus)
             return
         enteredAt = Window.activeFocusItem
+        // The rail may be gone by then (a page torn down at once).
         Qt.callLater(() => {
-            if (rail.activeFocus && rail.Window.activeFocusItem === rail.enteredAt)
+            if (rail && rail.activeFocus && rail.Window.activeFocusItem === rail.enteredAt)
                 rail.focusSelected()
         })
     }

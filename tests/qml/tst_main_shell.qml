@@ -36,6 +36,7 @@ Item {
 
     SignalSpy { id: miniSpy; signalName: "closeMiniPlayerRequested" }
     SignalSpy { id: categorySpy; signalName: "closeLiveCategoryRequested" }
+    SignalSpy { id: playerSpy; target: ContentOpener; signalName: "playerRequested" }
 
     TestCase {
         id: testCase
@@ -170,6 +171,17 @@ Item {
             keyClick(Qt.Key_Escape)
             compare(miniSpy.count, 1)
             compare(host.passedBack, 0)
+        }
+
+        // The mini player's "open full" goes to the content opener, the one way to the player.
+        function test_miniPlayerHandsOverThroughTheOpener() {
+            const host = makeShell()
+            playerSpy.clear()
+            host.shell.miniPlayer.openFullRequested({ id: "mini-1", name: "Kanal 1" }, true, null, null)
+            compare(playerSpy.count, 1)
+            compare(playerSpy.signalArguments[0][0].id, "mini-1")
+            compare(playerSpy.signalArguments[0][1], true)
+            compare(playerSpy.signalArguments[0][2], null)
         }
 
         function test_announcementStaysClosed() {

@@ -1,5 +1,5 @@
 // zenvio_player_preview [--vod | --episodes] [--resume SECONDS] [--mini-off] URL
-// Opens the app's PlayerScreen in a 1280x800 window over the real player service and a store in
+// Opens the app's player screen in a 1280x800 window over the real player service and a store in
 // the usual place (point HOME / XDG_DATA_HOME at a scratch folder). Live: a list of twelve
 // channels on the same stream, the fifth one playing. --vod: a movie; --episodes: three
 // episodes of a series; --resume saves that position for the first item first.
@@ -43,7 +43,8 @@ ApplicationWindow {
     title: "ZenvioPlayer"
     font.family: Theme.fontFamily
 
-    // Pushed the way the app's screens push it; back returns to the page below.
+    // Opened the way the app opens it (the content opener, then the router); back returns to
+    // the page below.
     StackView {
         id: stack
         anchors.fill: parent
@@ -57,12 +58,11 @@ ApplicationWindow {
                 font.pixelSize: 20
             }
         }
-        Component.onCompleted: stack.push("qrc:/Zenvio/screens/player/PlayerScreen.qml", {
-            channel: app.channel,
-            zapList: app.zapList.length > 0 ? app.zapList : undefined,
-            queue: app.queue.length > 0 ? app.queue : undefined
-        })
+        Component.onCompleted: ContentOpener.openPlayer(app.channel, undefined,
+                                                        app.zapList.length > 0 ? app.zapList : undefined,
+                                                        app.queue.length > 0 ? app.queue : undefined)
     }
+    ContentRoutes { navigator: stack }
 }
 )";
 

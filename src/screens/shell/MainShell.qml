@@ -19,8 +19,6 @@ FocusScope {
     signal replaceRouteRequested(string route)
     signal closeMiniPlayerRequested()
     signal closeLiveCategoryRequested()
-    // The mini player was activated: the full player is to open on the running stream.
-    signal openPlayerRequested(var channel, bool isVod, var zapList, var queue)
 
     property alias index: shellState.index
     readonly property alias shellState: shellState
@@ -28,18 +26,8 @@ FocusScope {
     readonly property Item currentScreen: content.currentItem
     readonly property alias miniPlayer: miniPlayer
 
-    // Destinations in rail order. Labels are looked up again when the language changes.
-    readonly property var destinations: [
-        { label: qsTr("Ana Sayfa"), short: qsTr("Ana"), icon: "home", iconSelected: "home", robot: false },
-        { label: qsTr("Canlı TV"), short: qsTr("Canlı"), icon: "live_tv", iconSelected: "live_tv", robot: false },
-        { label: qsTr("Filmler"), short: qsTr("Filmler"), icon: "movie", iconSelected: "movie", robot: false },
-        { label: qsTr("Diziler"), short: qsTr("Diziler"), icon: "video_library", iconSelected: "video_library", robot: false },
-        { label: qsTr("Favoriler"), short: qsTr("Favoriler"), icon: "favorite_border", iconSelected: "favorite", robot: false },
-        { label: qsTr("Ara"), short: qsTr("Ara"), icon: "search", iconSelected: "search", robot: false },
-        { label: qsTr("Ayarlar"), short: qsTr("Ayarlar"), icon: "settings", iconSelected: "settings", robot: false },
-        { label: qsTr("AI"), short: qsTr("AI"), icon: "", iconSelected: "", robot: true }
-    ]
-    readonly property var bottomBarItems: [0, 1, 2, 3, 5, 7].map(i => destinations[i])
+    // The sections in rail order, from the destination table; labels follow the language.
+    readonly property var destinations: Destinations.sections
 
     // --- panel notifications ---
     // A popup is on screen; popups are shown one at a time.
@@ -115,29 +103,45 @@ FocusScope {
         drainPopups()
     }
 
-    // The screen of a destination and its initial properties; a fresh instance each time the
-    // destination is shown. Later screens take their place here.
-    function screenFor(i) {
-        if (i === 0)
-            return { component: homeScreen, properties: {} }
-        if (i === 4)
-            return { component: favoritesScreen, properties: {} }
-        if (i === 7)
-            return { component: robotScreen, properties: {} }
-        if (i === 1)
-            return { component: liveTvScreen, properties: {} }
-        if (i === 5)
-            return { component: searchScreen, properties: {} }
-        if (i === 2 || i === 3)
-            return { component: vodScreen, properties: { contentType: i === 2 ? 1 : 2 } }
-        if (i === 6)
-            return { component: settingsScreen, properties: {} }
-        return { component: placeholderScreen, properties: { destination: i } }
-    }
+    // A fresh instance of the section's screen each time it is shown, with the properties the
+    // destination table gives it and the shell's objects it takes (`handOver`).
     function showScreen(immediate) {
-        const screen = screenFor(shellState.index)
-        content.replace(null, screen.component, screen.properties,
-                        immediate ? StackView.Immediate : StackView.ReplaceTransition)
+        const section = destinations[shellState.index]
+        const properties = Object.assign({}, section.properties)
+        for (const name of section.handOver)
+            properties[name] = shell.handOver(name)
+        const screen = content.replace(null, section.screen, properties,
+                                       immediate ? StackView.Immediate : StackView.ReplaceTransition)
+        wireScreen(screen)
+    }
+    // What the shell hands a section's screen, by the property's name.
+    function handOver(name) {
+        switch (name) {
+        case "navigator": return shell.StackView.view
+        case "favoritesPage": return favoritesPage
+        case "settingsPage": return settingsPage
+        case "bell": return bellComponent
+        case "banner": return bannerComponent
+        }
+        console.warn("the shell has nothing called", name, "to hand over")
+        return null
+    }
+    // What a section's screen may ask of the shell: another section, a page over the shell,
+    // or the whole stack replaced.
+    function wireScreen(screen) {
+        if (!screen)
+            return
+        if (screen.sectionRequested)
+            screen.sectionRequested.connect((i) => shellState.index = i)
+        if (screen.pageRequested)
+            screen.pageRequested.connect((title, page) => shell.openTitledPage(title, page))
+        if (screen.replaceRouteRequested)
+            screen.replaceRouteRequested.connect((route) => shell.replaceRouteRequested(route))
+    }
+    function openTitledPage(title, page) {
+        const navigator = shell.StackView.view
+        if (navigator)
+            navigator.push(titledPage, { title: title, body: page })
     }
 
     // A back request: true when the shell handled it, false to let it through.
@@ -217,75 +221,37 @@ FocusScope {
     Component.onCompleted: if (autoBootstrap) Qt.callLater(shellState.bootstrap)
 
     onIndexChanged: showScreen(false)
-    function iconFor(i) {
-        return destinations[i].robot ? "smart_toy" : destinations[i].iconSelected
-    }
 
     // Live TV: back from a channels view closes the category.
     onCloseLiveCategoryRequested: AppState.liveCategoryProvider = null
-    Component {
-        id: liveTvScreen
-        LiveTvScreen {}
-    }
 
+    // Home opens favourites and settings as pages of their own where the window is too narrow
+    // for the rail; settings opens its pages (VPN, adding a playlist, …) on the stack the shell
+    // lives on.
     Component {
-        id: searchScreen
-        SearchScreen { embedded: true }
+        id: favoritesPage
+        FavoritesScreen {}
     }
-
     Component {
-        id: vodScreen
-        VodScreen {}
-    }
-
-    // Settings opens its pages (VPN, adding a playlist, …) on the stack the shell lives on.
-    Component {
-        id: settingsScreen
+        id: settingsPage
         SettingsScreen {
             navigator: shell.StackView.view
             onReplaceRouteRequested: (route) => shell.replaceRouteRequested(route)
         }
     }
-
     Component {
-        id: homeScreen
-        HomeScreen {
-            favoritesPage: favoritesScreen
-            settingsPage: settingsScreen
-            bell: Component { NotificationBell {} }
-            banner: Component { AdBanner {} }
-            onSectionRequested: (i) => shellState.index = i
-            onPageRequested: (title, page) => {
-                const navigator = shell.StackView.view
-                if (navigator)
-                    navigator.push(titledPage, { title: title, body: page })
-            }
-        }
+        id: bellComponent
+        NotificationBell {}
     }
-
     Component {
-        id: favoritesScreen
-        FavoritesScreen {}
-    }
-
-    Component {
-        id: robotScreen
-        RobotScreen {}
+        id: bannerComponent
+        AdBanner {}
     }
 
     Component {
         id: titledPage
         TitledPage {
             onCloseRequested: if (StackView.view && StackView.view.depth > 1) StackView.view.pop()
-        }
-    }
-
-    Component {
-        id: placeholderScreen
-        PlaceholderPage {
-            required property int destination
-            title: shell.destinations[destination].label
-            icon: shell.iconFor(destination)
         }
     }
 
@@ -306,7 +272,6 @@ FocusScope {
             anchors.top: parent.top
             anchors.bottom: parent.bottom
             width: visible ? implicitWidth : 0
-            destinations: shell.destinations
             currentIndex: shellState.index
             onChosen: (i) => shellState.index = i
         }
@@ -371,7 +336,6 @@ FocusScope {
             anchors.right: parent.right
             anchors.bottom: parent.bottom
             height: visible ? implicitHeight : 0
-            items: shell.bottomBarItems
             currentSlot: shellState.bottomBarSlot
             onChosen: (slot) => shellState.index = shellState.destinationForBottomBarSlot(slot)
         }
@@ -396,7 +360,8 @@ FocusScope {
                          ? shell.currentScreen.miniPlayerClearance : 0
         visible: !shell.blocked
         enabled: !shell.blocked
-        onOpenFullRequested: (channel, isVod, zapList, queue) => shell.openPlayerRequested(channel, isVod, zapList, queue)
+        // The full player takes the stream over; it opens through the content opener, as every player does.
+        onOpenFullRequested: (channel, isVod, zapList, queue) => ContentOpener.openPlayer(channel, isVod, zapList, queue)
     }
 
     Loader {

@@ -1,16 +1,14 @@
 #include "screens/shell/main_shell_state.h"
 
+#include "app/destinations.h"
 #include "services/database_service.h"
 #include "utils/log.h"
 
 #include <QPointer>
 
-#include <array>
 #include <exception>
 
 namespace {
-
-constexpr std::array<int, 6> kBottomBarDestinations = {0, 1, 2, 3, 5, 7};
 
 const QString kWelcomeRoute = QStringLiteral("/welcome");
 const QString kSetupRoute = QStringLiteral("/setup");
@@ -34,7 +32,7 @@ DatabaseService &MainShellState::store() const
 
 void MainShellState::setIndex(int index)
 {
-    if (index < 0 || index >= kDestinations || index == m_index)
+    if (index < 0 || index >= Destinations::sectionCount() || index == m_index)
         return;
     m_index = index;
     emit indexChanged();
@@ -42,18 +40,12 @@ void MainShellState::setIndex(int index)
 
 int MainShellState::bottomBarSlotFor(int index)
 {
-    for (std::size_t slot = 0; slot < kBottomBarDestinations.size(); ++slot) {
-        if (kBottomBarDestinations[slot] == index)
-            return static_cast<int>(slot);
-    }
-    return 0;
+    return Destinations::bottomBarSlotFor(index);
 }
 
 int MainShellState::destinationForBottomBarSlot(int slot)
 {
-    if (slot < 0 || slot >= static_cast<int>(kBottomBarDestinations.size()))
-        return kHome;
-    return kBottomBarDestinations[static_cast<std::size_t>(slot)];
+    return Destinations::sectionForBottomBarSlot(slot);
 }
 
 void MainShellState::closeAnnouncement()

@@ -27,7 +27,6 @@ class MainShellState : public QObject
     Q_PROPERTY(QString activePlaylistName READ activePlaylistName NOTIFY activePlaylistChanged FINAL)
 
 public:
-    static constexpr int kDestinations = 8;
     static constexpr int kHome = 0;
     static constexpr int kLiveTv = 1;
 
@@ -61,8 +60,8 @@ public:
 
     [[nodiscard]] int index() const { return m_index; }
     void setIndex(int index);
-    // The bottom bar shows destinations 0, 1, 2, 3, 5, 7; favourites and settings have no slot
-    // there and light up the first one.
+    // The bottom bar's slots come from the destination table (app/destinations.h); a section
+    // without a slot there (favourites, settings) lights up the first one.
     [[nodiscard]] int bottomBarSlot() const { return bottomBarSlotFor(m_index); }
     Q_INVOKABLE static int bottomBarSlotFor(int index);
     Q_INVOKABLE static int destinationForBottomBarSlot(int slot);
