@@ -239,24 +239,27 @@ int main(int argc, char **argv)
     spin(300);
     QMetaObject::invokeMethod(list->property("currentItem").value<QQuickItem *>(), "forceActiveFocus");
     QMetaObject::invokeMethod(root, "record", Q_ARG(QVariant, true));
-    // How long the UI thread takes to handle each key press itself (moving the focus and the
-    // list), apart from what follows in the frame.
+    // What the UI thread spends on the keys: the CPU time of handling each press itself (moving
+    // the focus and the list), and of the whole run with what follows in the frames (focus
+    // animations, rows made for the list). CPU time, so that other work on the machine does not
+    // count.
     QList<double> handling;
-    QElapsedTimer keyTimer;
+    const double runStart = bench::threadCpuMs();
     for (int i = 0; i < 200; ++i) {
-        keyTimer.start();
+        const double keyStart = bench::threadCpuMs();
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier, QString(), i > 0);
         QCoreApplication::sendEvent(&harness.window, &press);
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier);
         QCoreApplication::sendEvent(&harness.window, &release);
-        handling.append(keyTimer.nsecsElapsed() / 1e6);
+        handling.append(bench::threadCpuMs() - keyStart);
         spin(33);
     }
+    const double runCpu = bench::threadCpuMs() - runStart;
     QMetaObject::invokeMethod(root, "record", Q_ARG(QVariant, false));
     report("held Down key, 200 rows at 30 Hz", recorded(root));
     std::sort(handling.begin(), handling.end());
-    std::printf("key handling on the UI thread: median %.2f ms, p95 %.2f ms, max %.2f ms\n",
-                handling[handling.size() / 2], handling[handling.size() * 95 / 100], handling.last());
+    std::printf("UI thread CPU: key handling median %.2f ms, p95 %.2f ms, max %.2f ms; whole run %.1f ms per row\n",
+                handling[handling.size() / 2], handling[handling.size() * 95 / 100], handling.last(), runCpu / 200);
     QQuickItem *focused = harness.window.activeFocusItem();
     std::printf("focus ended on row %s\n", focused ? qPrintable(focused->objectName()) : "none");
     std::printf("peak RSS %.0f MB\n", bench::peakRssMb());
