@@ -118,10 +118,14 @@ void report(const char *what, QList<double> intervals)
     const auto at = [&intervals](double q) {
         return intervals[qMin(intervals.size() - 1, qsizetype(q * intervals.size()))];
     };
-    const auto slow = std::count_if(intervals.begin(), intervals.end(), [](double v) { return v > 50; });
-    std::printf("%s: %lld frames, mean %.1f ms, median %.0f ms, p95 %.0f ms, max %.0f ms, over 50 ms: %lld\n", what,
-                static_cast<long long>(intervals.size()), sum / intervals.size(), at(0.5), at(0.95), intervals.last(),
-                static_cast<long long>(slow));
+    const auto over = [&intervals](double ms) {
+        return static_cast<long long>(
+            std::count_if(intervals.begin(), intervals.end(), [ms](double v) { return v > ms; }));
+    };
+    std::printf("%s: %lld frames, mean %.1f ms, median %.0f ms, p95 %.0f ms, max %.0f ms, over 16.7 ms: %lld, "
+                "over 50 ms: %lld\n",
+                what, static_cast<long long>(intervals.size()), sum / intervals.size(), at(0.5), at(0.95),
+                intervals.last(), over(16.7), over(50));
 }
 
 QList<double> recorded(QObject *root)
@@ -235,15 +239,27 @@ int main(int argc, char **argv)
     spin(300);
     QMetaObject::invokeMethod(list->property("currentItem").value<QQuickItem *>(), "forceActiveFocus");
     QMetaObject::invokeMethod(root, "record", Q_ARG(QVariant, true));
+    // What the UI thread spends on the keys: the CPU time of handling each press itself (moving
+    // the focus and the list), and of the whole run with what follows in the frames (focus
+    // animations, rows made for the list). CPU time, so that other work on the machine does not
+    // count.
+    QList<double> handling;
+    const double runStart = bench::threadCpuMs();
     for (int i = 0; i < 200; ++i) {
+        const double keyStart = bench::threadCpuMs();
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier, QString(), i > 0);
         QCoreApplication::sendEvent(&harness.window, &press);
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier);
         QCoreApplication::sendEvent(&harness.window, &release);
+        handling.append(bench::threadCpuMs() - keyStart);
         spin(33);
     }
+    const double runCpu = bench::threadCpuMs() - runStart;
     QMetaObject::invokeMethod(root, "record", Q_ARG(QVariant, false));
     report("held Down key, 200 rows at 30 Hz", recorded(root));
+    std::sort(handling.begin(), handling.end());
+    std::printf("UI thread CPU: key handling median %.2f ms, p95 %.2f ms, max %.2f ms; whole run %.1f ms per row\n",
+                handling[handling.size() / 2], handling[handling.size() * 95 / 100], handling.last(), runCpu / 200);
     QQuickItem *focused = harness.window.activeFocusItem();
     std::printf("focus ended on row %s\n", focused ? qPrintable(focused->objectName()) : "none");
     std::printf("peak RSS %.0f MB\n", bench::peakRssMb());

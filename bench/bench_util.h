@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <functional>
 #include <sys/resource.h>
+#include <time.h>
 #include <vector>
 
 namespace bench {
@@ -16,6 +17,15 @@ inline double peakRssMb()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// CPU time the calling thread has used, in milliseconds: unlike the wall clock it does not
+// count the time other threads and processes held the cores.
+inline double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
 }
 
 // Resident memory right now (the peak above includes transient parse buffers).

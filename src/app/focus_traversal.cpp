@@ -1,5 +1,7 @@
 #include "app/focus_traversal.h"
 
+#include <QMetaEnum>
+#include <QMetaProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -74,6 +76,127 @@ QQuickItem *entryPoint(QQuickItem *from, QQuickItem *candidate)
     return candidate;
 }
 
+// The delegate of a list or grid view that `item` is or lies in, with its view; null when the
+// item is in no view's delegate (a header, a footer and the highlight are not delegates).
+QQuickItem *enclosingDelegate(QQuickItem *item, QQuickItem **view)
+{
+    for (QQuickItem *p = item; p; p = p->parentItem()) {
+        QQuickItem *content = p->parentItem();
+        QQuickItem *flickable = content ? content->parentItem() : nullptr;
+        if (!flickable || !flickable->inherits("QQuickFlickable"))
+            continue;
+        if (flickable->property("contentItem").value<QQuickItem *>() != content)
+            continue;
+        if (!flickable->inherits("QQuickItemView"))
+            return nullptr;
+        *view = flickable;
+        return p;
+    }
+    return nullptr;
+}
+
+int viewIndexAt(QQuickItem *view, QPointF point)
+{
+    int index = -1;
+    QMetaObject::invokeMethod(view, "indexAt", Q_RETURN_ARG(int, index), Q_ARG(qreal, point.x()),
+                              Q_ARG(qreal, point.y()));
+    return index;
+}
+
+QQuickItem *viewItemAt(QQuickItem *view, int index)
+{
+    QQuickItem *item = nullptr;
+    QMetaObject::invokeMethod(view, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, index));
+    return item;
+}
+
+// The name of the value of an enumerated property ("Vertical", "TopToBottom"…).
+QByteArray enumKey(const QObject *object, const char *name)
+{
+    const QMetaObject *meta = object->metaObject();
+    const QMetaProperty property = meta->property(meta->indexOfProperty(name));
+    if (!property.isEnumType())
+        return {};
+    return property.enumerator().valueToKey(property.read(object).toInt());
+}
+
+// The index one step along a list view from `index`, or -1 when the key goes across the list or
+// past its ends (or the list lays out in an order this does not follow).
+int listStep(QQuickItem *view, int index, int key)
+{
+    int step = 0;
+    if (enumKey(view, "orientation") == "Vertical") {
+        if (enumKey(view, "verticalLayoutDirection") == "TopToBottom")
+            step = key == Qt::Key_Down ? 1 : key == Qt::Key_Up ? -1 : 0;
+    } else if (enumKey(view, "effectiveLayoutDirection") == "LeftToRight") {
+        step = key == Qt::Key_Right ? 1 : key == Qt::Key_Left ? -1 : 0;
+    }
+    const int target = index + step;
+    if (step == 0 || target < 0 || target >= view->property("count").toInt())
+        return -1;
+    return target;
+}
+
+// The one focusable item of a delegate that is not focusable itself, or null when it has none or
+// several (their counterparts in another delegate are then a matter of geometry).
+QQuickItem *soleFocusable(QQuickItem *delegate)
+{
+    QList<QQuickItem *> inside;
+    collect(delegate, inside);
+    return inside.size() == 1 ? inside.first() : nullptr;
+}
+
+// Within a list or grid view the view knows the neighbour: the next delegate by index along a
+// list, the next cell of a grid. That spares looking at every item on screen for every step of
+// a held key. Null when the move leaves the view or the neighbour cannot be told this way; the
+// search by geometry then decides, as for any other item.
+QQuickItem *neighbourInView(QQuickItem *from, int key)
+{
+    QQuickItem *view = nullptr;
+    QQuickItem *delegate = enclosingDelegate(from, &view);
+    if (!delegate)
+        return nullptr;
+    // The same part of the next delegate: the delegate itself, or its one focusable item.
+    if (delegate != from && soleFocusable(delegate) != from)
+        return nullptr;
+    const QPointF centre(delegate->x() + delegate->width() / 2, delegate->y() + delegate->height() / 2);
+    const int index = viewIndexAt(view, centre);
+    if (index < 0)
+        return nullptr;
+    QQuickItem *next = nullptr;
+    if (view->inherits("QQuickListView")) {
+        const int target = listStep(view, index, key);
+        if (target < 0)
+            return nullptr;
+        next = viewItemAt(view, target);
+        if (!next) {
+            // Past the delegates made so far: the view makes the row when it is brought in.
+            const QMetaObject *meta = view->metaObject();
+            const int contain = meta->enumerator(meta->indexOfEnumerator("PositionMode")).keyToValue("Contain");
+            QMetaObject::invokeMethod(view, "positionViewAtIndex", Q_ARG(int, target), Q_ARG(int, contain));
+            next = viewItemAt(view, target);
+        }
+    } else if (view->inherits("QQuickGridView")) {
+        // The cell next door, whichever way the grid flows; none at a row's or column's end or
+        // below a short last row.
+        const qreal w = view->property("cellWidth").toReal();
+        const qreal h = view->property("cellHeight").toReal();
+        const QPointF delta = key == Qt::Key_Left    ? QPointF(-w, 0)
+                              : key == Qt::Key_Right ? QPointF(w, 0)
+                              : key == Qt::Key_Up    ? QPointF(0, -h)
+                                                     : QPointF(0, h);
+        const int target = viewIndexAt(view, centre + delta);
+        if (target < 0 || target == index)
+            return nullptr;
+        next = viewItemAt(view, target);
+    }
+    if (!next || !next->isVisible() || !next->isEnabled() || next->opacity() <= 0.0)
+        return nullptr;
+    if (delegate != from)
+        next = soleFocusable(next);
+    return next && focusable(next) ? next : nullptr;
+}
+
 // Top to bottom, then left to right; items whose tops differ by less than a few pixels count
 // as one row.
 void sortReadingOrder(QList<QQuickItem *> &items)
@@ -102,6 +225,13 @@ bool FocusTraversal::move(QQuickItem *from, int key) const
 {
     if (!from || !from->window())
         return false;
+    if (key != Qt::Key_Up && key != Qt::Key_Down && key != Qt::Key_Left && key != Qt::Key_Right)
+        return false;
+    if (QQuickItem *next = neighbourInView(from, key)) {
+        next->forceActiveFocus(Qt::TabFocusReason);
+        ensureVisible(next);
+        return true;
+    }
     QList<QQuickItem *> candidates;
     QQuickItem *popup = enclosingPopup(from);
     collect(popup ? popup : from->window()->contentItem(), candidates);
@@ -109,8 +239,6 @@ bool FocusTraversal::move(QQuickItem *from, int key) const
     const QRectF r = sceneRect(from);
     const bool vertical = key == Qt::Key_Up || key == Qt::Key_Down;
     const bool forward = key == Qt::Key_Down || key == Qt::Key_Right;
-    if (!vertical && key != Qt::Key_Left && key != Qt::Key_Right)
-        return false;
 
     QQuickItem *best = nullptr;
     double bestScore = std::numeric_limits<double>::max();

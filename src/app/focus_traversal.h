@@ -21,7 +21,9 @@ public:
 
     // Moves the focus from `from` in the direction of an arrow key (Qt::Key_Left … Key_Down).
     // False when nothing lies that way, so the key can go on to a list or page. A region entered
-    // from outside may redirect the move with a function `focusEntryFor(candidate)`.
+    // from outside may redirect the move with a function `focusEntryFor(candidate)`. Along a list
+    // or grid view, from one delegate to the next, the view's own order decides (it makes the
+    // next row if need be); leaving the view goes by geometry like any other move.
     Q_INVOKABLE bool move(QQuickItem *from, int key) const;
     // Focuses the first focusable item of `scope` in reading order whose top edge lies more
     // than `minTop` below the scope's top, else the first of them. False when there is none.

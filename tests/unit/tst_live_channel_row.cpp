@@ -1,9 +1,11 @@
 // A live TV channel row as the channel starts and stops playing: the equaliser appears at the
-// end, the name keeps clear of it, and the layout settles without QML binding loops.
+// end, the name keeps clear of it, and the layout settles without QML binding loops. And the rows
+// in the channels view as the arrow keys walk them.
 #include "l10n/i18n.h"
 #include "player/process_setup.h"
 #include "providers/app_provider.h"
 #include "services/database_service.h"
+#include "support/await.h"
 #include "support/channel_fixtures.h"
 #include "support/temp_store.h"
 
@@ -47,6 +49,8 @@ private slots:
 
     void startingToPlayLaysOutWithoutBindingLoops_data();
     void startingToPlayLaysOutWithoutBindingLoops();
+    void arrowsWalkTheChannelList_data();
+    void arrowsWalkTheChannelList();
 
 private:
     QTemporaryDir m_home;
@@ -142,6 +146,124 @@ Window {
     AppState::instance().setNowPlaying(channel(u"row-channel"_s, StreamType::Live));
     QTRY_VERIFY(equaliser->isVisible());
     QVERIFY2(g_warnings.filter(u"Binding loop"_s).isEmpty(), qPrintable(g_warnings.join(u'\n')));
+}
+
+namespace {
+
+// Delegates of views hang in the visual tree only, not among the window's object children.
+QQuickItem *findItem(QQuickItem *item, const QString &name)
+{
+    if (item->objectName() == name)
+        return item;
+    const auto children = item->childItems();
+    for (QQuickItem *child : children) {
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void TestLiveChannelRow::arrowsWalkTheChannelList_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<QStringList>("path"); // the focused item after each key
+
+    QTest::newRow("down row by row") << 0 << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Down}
+                                     << QStringList{u"channelRow1"_s, u"channelRow2"_s, u"channelRow3"_s};
+    QTest::newRow("down and back up") << 20 << QList<int>{Qt::Key_Down, Qt::Key_Up, Qt::Key_Up}
+                                      << QStringList{u"channelRow21"_s, u"channelRow20"_s, u"channelRow19"_s};
+    // Nothing lies below the last row: the focus stays on it, wherever the list was opened.
+    QTest::newRow("down at the last row stays")
+        << 39 << QList<int>{Qt::Key_Down, Qt::Key_Down} << QStringList{u"channelRow39"_s, u"channelRow39"_s};
+    // Up from the first row leaves the list for the toolbar above it (the search field lies
+    // nearest), and Down comes back.
+    QTest::newRow("up to the toolbar and back")
+        << 0 << QList<int>{Qt::Key_Up, Qt::Key_Down} << QStringList{u"searchField"_s, u"channelRow0"_s};
+}
+
+void TestLiveChannelRow::arrowsWalkTheChannelList()
+{
+    QFETCH(int, start);
+    QFETCH(QList<int>, keys);
+    QFETCH(QStringList, path);
+
+    QList<Channel> channels;
+    for (int i = 0; i < 40; ++i) {
+        Channel c(u"walk%1"_s.arg(i), u"Kanal %1"_s.arg(i), u"http://streams.test/walk%1"_s.arg(i), std::nullopt);
+        c.groupTitle = u"Haber"_s;
+        channels.append(c);
+    }
+    Playlist playlist;
+    playlist.id = u"1700000000001"_s;
+    playlist.name = u"Liste"_s;
+    playlist.type = PlaylistType::m3u;
+    await(DatabaseService::instance().cacheChannels(playlist.id, channels));
+    AppState::instance().setActivePlaylist(playlist);
+    await(AppState::instance().channelsProvider()->loadFromPlaylist(playlist));
+
+    QQmlEngine engine;
+    process_setup::configureEngine(engine);
+    QQmlComponent component(&engine);
+    component.setData(R"(
+import QtQuick
+import Zenvio
+Window {
+    width: 1280
+    height: 720
+    property alias liveState: liveState
+    property alias view: view
+    LiveTvScreenState { id: liveState }
+    LiveTvChannelsView { id: view; anchors.fill: parent; screenState: liveState }
+}
+)",
+                      QUrl(u"qrc:/test/LiveChannelWalk.qml"_s));
+    std::unique_ptr<QObject> root(component.create());
+    QVERIFY2(root, qPrintable(component.errorString()));
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    QVERIFY(window);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    window->requestActivate();
+
+    QObject *state = root->property("liveState").value<QObject *>();
+    QTRY_VERIFY(state->property("liveCount").toInt() == 40);
+    QString all;
+    QMetaObject::invokeMethod(state, "allId", Q_RETURN_ARG(QString, all));
+    QMetaObject::invokeMethod(state, "open", Q_ARG(QString, all));
+    auto *view = root->property("view").value<QQuickItem *>();
+    auto *list = view->property("list").value<QQuickItem *>();
+    QVERIFY(list);
+    QTRY_COMPARE(list->property("count").toInt(), 40);
+    const auto focused = [window] {
+        QQuickItem *item = window->activeFocusItem();
+        return item ? item->objectName() : u"(none)"_s;
+    };
+    // The first row takes the focus when the list opens.
+    QTRY_COMPARE(focused(), u"channelRow0"_s);
+
+    if (start > 0) {
+        QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, start), Q_ARG(int, 4 /* Contain */));
+        QQuickItem *row = findItem(list, u"channelRow%1"_s.arg(start));
+        QVERIFY(row);
+        row->forceActiveFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(focused(), row->objectName());
+    }
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        QTest::keyClick(window, Qt::Key(keys.at(i)));
+        QTRY_COMPARE(focused(), path.at(i));
+        // A row that has the focus is the list's current one, and it is in sight.
+        if (path.at(i).startsWith(u"channelRow"_s)) {
+            QQuickItem *row = window->activeFocusItem();
+            QCOMPARE(list->property("currentIndex").toInt(), row->property("index").toInt());
+            const QRectF r = row->mapRectToItem(list, QRectF(0, 0, row->width(), row->height()));
+            QVERIFY2(
+                r.top() >= 0 && r.bottom() <= list->height(),
+                qPrintable(u"%1 at %2..%3 of %4"_s.arg(path.at(i)).arg(r.top()).arg(r.bottom()).arg(list->height())));
+        }
+    }
 }
 
 QTEST_MAIN(TestLiveChannelRow)

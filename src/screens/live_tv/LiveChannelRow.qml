@@ -33,6 +33,10 @@ TvFocusable {
     longPressOnHold: true
     onTapped: screenState.play(list, index)
     onLongPressed: screenState.toggleFavorite(list, index)
+    // In a list the focused row is the list's current one, so that the list's own key handling
+    // (at its ends) and a new layout start from the row the user is on.
+    onActiveFocusChanged: if (activeFocus && ListView.view)
+        ListView.view.currentIndex = index
 
     Rectangle {
         anchors.fill: parent
