@@ -23,6 +23,10 @@ namespace {
 
 QAtomicInteger<quint64> s_connections;
 
+// Page cache of a connection in KiB: SQLite's default, and the larger one of an import.
+constexpr int kDefaultCacheKb = 2000;
+constexpr int kImportCacheKb = 32 * 1024;
+
 [[noreturn]] void fail(const QString &what, const QSqlError &error)
 {
     throw UserError(QStringLiteral("Guide store: %1 (%2)").arg(what, error.text()));
@@ -113,6 +117,9 @@ void EpgStore::beginImport(const QString &playlistKey)
     m_staging = tableName(playlistKey) + QStringLiteral("_new");
     m_stagingIndex = QStringLiteral("%1_i%2").arg(tableName(playlistKey)).arg(QDateTime::currentMSecsSinceEpoch());
     exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(m_staging));
+    // Room for the import's pages and for sorting its index in memory, on this connection only
+    // and until the import ends.
+    exec(QStringLiteral("PRAGMA cache_size=%1").arg(kImportCacheKb * -1));
     exec(QStringLiteral("CREATE TABLE %1 (guide_id TEXT NOT NULL, start INTEGER NOT NULL, stop INTEGER NOT NULL, "
                         "title TEXT, description TEXT, category TEXT)")
              .arg(m_staging));
@@ -127,23 +134,26 @@ void EpgStore::beginImport(const QString &playlistKey)
 void EpgStore::add(const QString &guideId, qint64 startMs, qint64 stopMs, const QString &title,
                    const QString &description, const QString &category)
 {
+    addUtf8(guideId.toUtf8(), startMs, stopMs, title.toUtf8(), description.toUtf8(), category.toUtf8());
+}
+
+void EpgStore::addUtf8(QByteArrayView guideId, qint64 startMs, qint64 stopMs, QByteArrayView title,
+                       QByteArrayView description, QByteArrayView category)
+{
     sqlite3_stmt *st = m_insert->stmt;
-    const QByteArray id = guideId.toUtf8();
-    const QByteArray t = title.toUtf8();
-    const QByteArray d = description.toUtf8();
-    const QByteArray c = category.toUtf8();
-    sqlite3_bind_text(st, 1, id.constData(), int(id.size()), SQLITE_STATIC);
+    // A missing title is stored as an empty text, a missing description or category as NULL.
+    sqlite3_bind_text(st, 1, guideId.isEmpty() ? "" : guideId.data(), int(guideId.size()), SQLITE_STATIC);
     sqlite3_bind_int64(st, 2, startMs);
     sqlite3_bind_int64(st, 3, stopMs);
-    sqlite3_bind_text(st, 4, t.constData(), int(t.size()), SQLITE_STATIC);
-    if (d.isEmpty())
+    sqlite3_bind_text(st, 4, title.isEmpty() ? "" : title.data(), int(title.size()), SQLITE_STATIC);
+    if (description.isEmpty())
         sqlite3_bind_null(st, 5);
     else
-        sqlite3_bind_text(st, 5, d.constData(), int(d.size()), SQLITE_STATIC);
-    if (c.isEmpty())
+        sqlite3_bind_text(st, 5, description.data(), int(description.size()), SQLITE_STATIC);
+    if (category.isEmpty())
         sqlite3_bind_null(st, 6);
     else
-        sqlite3_bind_text(st, 6, c.constData(), int(c.size()), SQLITE_STATIC);
+        sqlite3_bind_text(st, 6, category.data(), int(category.size()), SQLITE_STATIC);
     const int rc = sqlite3_step(st);
     sqlite3_reset(st);
     if (rc != SQLITE_DONE)
@@ -172,6 +182,7 @@ void EpgStore::commitImport(const EpgImportInfo &info)
         fail(QStringLiteral("cannot finish an import"), m_db.lastError());
     m_staging.clear();
     m_stagingKey.clear();
+    exec(QStringLiteral("PRAGMA cache_size=%1").arg(kDefaultCacheKb * -1));
     exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
 }
 
@@ -182,6 +193,7 @@ void EpgStore::abortImport()
     m_db.rollback();
     m_staging.clear();
     m_stagingKey.clear();
+    QSqlQuery(m_db).exec(QStringLiteral("PRAGMA cache_size=%1").arg(kDefaultCacheKb * -1));
 }
 
 QSet<QString> EpgStore::fillChannels(const QString &playlistKey, const QHash<QString, QList<EpgProgram>> &programs,
