@@ -36,6 +36,8 @@ public:
     // <app data>/epg.sqlite
     static QString defaultPath();
 
+    // Between beginImport() and commitImport() or abortImport() the rows are written on a thread
+    // of the store's own while the caller reads on; only add() and addUtf8() may be called then.
     void beginImport(const QString &playlistKey);
     void add(const QString &guideId, qint64 startMs, qint64 stopMs, const QString &title, const QString &description,
              const QString &category);
