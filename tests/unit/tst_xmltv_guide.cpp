@@ -167,7 +167,8 @@ private slots:
             << u"été é"_s << u"café"_s;
         QTest::newRow("turkish single-byte document")
             << QByteArray("<?xml version='1.0' encoding='ISO-8859-9'?><tv><programme start=\"20261215100000\" "
-                          "stop=\"20261215110000\" channel=\"kanal.tr\"><title>\xDDzmir'de Ak\xFE" "am</title>"
+                          "stop=\"20261215110000\" channel=\"kanal.tr\"><title>\xDDzmir'de Ak\xFE"
+                          "am</title>"
                           "<desc>\xD0\xFE\xF0\xFD</desc></programme></tv>")
             << u"İzmir'de Akşam"_s << u"Ğşğı"_s;
     }
