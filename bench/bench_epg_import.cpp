@@ -1,12 +1,15 @@
 // The guide import at full size: a generated XMLTV of many channels and programmes, gzipped,
 // imported with the app's reader into a fresh store, beside a bare gunzip and byte scan of the
 // same file; then now/next for a screenful of rows out of all the channels.
-//   bench_epg_import [--programmes N] [--channels N] [--keep DIR]
+//   bench_epg_import [--programmes N] [--channels N] [--runs N] [--keep DIR]
+// Each import runs in a child process of its own: its time and peak memory are printed apart.
 #include "bench_util.h"
 #include "services/epg_import.h"
 #include "services/epg_service.h"
 #include "services/epg_store.h"
 #include "utils/clock.h"
+#include "utils/user_error.h"
+#include "xmltv_fixture.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -18,53 +21,11 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
-
-namespace {
-
-QByteArray xmltvTime(qint64 secs)
-{
-    return QDateTime::fromSecsSinceEpoch(secs, Qt::UTC).toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1() +
-           " +0000";
-}
-
-// Writes the guide gzipped, a piece at a time; returns the plain size.
-qint64 generate(const QString &path, qint64 programmes, int channels, qint64 nowSecs)
-{
-    gzFile out = gzopen(QFile::encodeName(path).constData(), "wb1");
-    qint64 plain = 0;
-    auto put = [&](const QByteArray &b) {
-        gzwrite(out, b.constData(), static_cast<unsigned>(b.size()));
-        plain += b.size();
-    };
-    put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE tv SYSTEM \"xmltv.dtd\">\n<tv "
-        "generator-info-name=\"bench\">\n");
-    for (int c = 0; c < channels; ++c)
-        put("<channel id=\"ch" + QByteArray::number(c) + ".tv\"><display-name lang=\"tr\">Kanal " +
-            QByteArray::number(c) + "</display-name><icon src=\"http://logo/" + QByteArray::number(c) +
-            ".png\"/></channel>\n");
-    const qint64 perChannel = programmes / channels;
-    const qint64 slot = 30 * 60;
-    const qint64 first = nowSecs - (perChannel / 2) * slot;
-    for (int c = 0; c < channels; ++c) {
-        const QByteArray id = "ch" + QByteArray::number(c) + ".tv";
-        for (qint64 i = 0; i < perChannel; ++i) {
-            const qint64 s = first + i * slot;
-            put("<programme start=\"" + xmltvTime(s) + "\" stop=\"" + xmltvTime(s + slot) + "\" channel=\"" + id +
-                "\"><title lang=\"tr\">Program " + QByteArray::number(i) +
-                " &amp; haber</title><title lang=\"en\">Show " + QByteArray::number(i) +
-                "</title><desc lang=\"tr\">Kanal " + QByteArray::number(c) +
-                " için günün programı, canlı yayın ve tekrarlar.</desc><category "
-                "lang=\"tr\">Haber</category></programme>\n");
-        }
-    }
-    put("</tv>\n");
-    gzclose(out);
-    return plain;
-}
-
-} // namespace
+#include <sys/wait.h>
+#include <unistd.h>
 
 int main(int argc, char **argv)
 {
@@ -75,12 +36,15 @@ int main(int argc, char **argv)
     parser.addOption(
         {QStringLiteral("channels"), QStringLiteral("Channels."), QStringLiteral("n"), QStringLiteral("20000")});
     parser.addOption(
+        {QStringLiteral("runs"), QStringLiteral("Imports to time."), QStringLiteral("n"), QStringLiteral("3")});
+    parser.addOption(
         {QStringLiteral("keep"), QStringLiteral("Write the files into DIR and keep them."), QStringLiteral("dir")});
     // scripts/bench hands every bench the catalogue folder; this one makes its own guide.
     parser.addOption({QStringLiteral("data"), QStringLiteral("Ignored."), QStringLiteral("dir")});
     parser.process(app);
     const qint64 programmes = parser.value(QStringLiteral("programmes")).toLongLong();
     const int channels = parser.value(QStringLiteral("channels")).toInt();
+    const int runs = std::max(1, parser.value(QStringLiteral("runs")).toInt());
     QTemporaryDir tmp;
     const QString dir = parser.isSet(QStringLiteral("keep")) ? parser.value(QStringLiteral("keep")) : tmp.path();
     const QString gzPath = dir + QStringLiteral("/guide.xml.gz");
@@ -88,11 +52,16 @@ int main(int argc, char **argv)
 
     QElapsedTimer t;
     t.start();
-    const qint64 plain = generate(gzPath, programmes, channels, nowSecs);
+    const qint64 plain = bench::writeGuide(gzPath, programmes, channels, nowSecs);
+    if (FILE *f = std::fopen("/proc/loadavg", "r")) {
+        char load[64] = {};
+        if (std::fgets(load, sizeof load, f))
+            std::printf("load average at the start: %s", load);
+        std::fclose(f);
+    }
     std::printf("generated: %lld programmes, %d channels, %.1f MB plain, %.1f MB gzipped (%.1f s)\n",
                 static_cast<long long>(programmes), channels, plain / 1048576.0, QFileInfo(gzPath).size() / 1048576.0,
                 t.elapsed() / 1000.0);
-    const double rssBefore = bench::currentRssMb();
 
     // Reference: gunzip and look at every byte, nothing more.
     t.restart();
@@ -119,7 +88,8 @@ int main(int argc, char **argv)
     t.restart();
     {
         qint64 seen = 0;
-        XmltvReader reader([](const XmltvChannel &) {}, [&](const XmltvProgramme &) { ++seen; }, QStringLiteral("tr"));
+        XmltvReader reader([](const XmltvChannel &) {}, [&](const XmltvProgrammeRef &) { ++seen; },
+                           QStringLiteral("tr"));
         QFile f(gzPath);
         if (f.open(QIODevice::ReadOnly)) {
             QByteArray buf(256 * 1024, Qt::Uninitialized);
@@ -132,18 +102,60 @@ int main(int argc, char **argv)
                     static_cast<long long>(seen));
     }
 
-    t.restart();
-    EpgImportResult r;
-    {
-        EpgStore store(dir + QStringLiteral("/epg.sqlite"));
-        EpgImport import(store, QStringLiteral("bench"), EpgChannelMatcher(), QStringLiteral("tr"), XmltvLimits{},
-                         nowSecs * 1000);
-        feedFile(import, gzPath);
-        r = import.finish(QStringLiteral("bench"));
+    // Each import runs in a child process into a fresh store, so its peak memory is its own
+    // (the child starts with this process's pages).
+    std::printf("this process before the imports: %.0f MB resident\n", bench::currentRssMb());
+    const QString storePath = dir + QStringLiteral("/epg.sqlite");
+    QList<double> seconds;
+    for (int run = 0; run < runs; ++run) {
+        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(storePath + suffix);
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return 1;
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(fds[0]);
+            QElapsedTimer timer;
+            timer.start();
+            EpgImportResult r;
+            double readSeconds = 0;
+            try {
+                EpgStore store(storePath);
+                EpgImport import(store, QStringLiteral("bench"), EpgChannelMatcher(), QStringLiteral("tr"),
+                                 XmltvLimits{}, nowSecs * 1000);
+                feedFile(import, gzPath);
+                readSeconds = timer.nsecsElapsed() / 1e9;
+                r = import.finish(QStringLiteral("bench"));
+            } catch (const UserError &e) {
+                std::fprintf(stderr, "import failed: %s\n", qPrintable(e.message()));
+                ::_exit(1);
+            }
+            const double line[5] = {timer.nsecsElapsed() / 1e9, double(r.programmes), double(r.channels),
+                                    bench::peakRssMb(), readSeconds};
+            if (::write(fds[1], line, sizeof line) != sizeof line)
+                ::_exit(1);
+            ::_exit(0);
+        }
+        ::close(fds[1]);
+        double line[5] = {};
+        const bool got = ::read(fds[0], line, sizeof line) == sizeof line;
+        ::close(fds[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            std::fprintf(stderr, "the import failed\n");
+            return 1;
+        }
+        seconds.append(line[0]);
+        std::printf("import %d (read + parse + store + index): %.2f s (of which index, swap and checkpoint %.2f s), "
+                    "%lld programmes, %lld channels, peak RSS of the import %.0f MB\n",
+                    run + 1, line[0], line[0] - line[4], static_cast<long long>(line[1]),
+                    static_cast<long long>(line[2]), line[3]);
     }
-    std::printf("import (read + parse + store + index): %.2f s, %lld programmes, %lld channels\n", t.elapsed() / 1000.0,
-                static_cast<long long>(r.programmes), static_cast<long long>(r.channels));
-    std::printf("peak RSS %.0f MB (before the import %.0f MB)\n", bench::peakRssMb(), rssBefore);
+    std::sort(seconds.begin(), seconds.end());
+    std::printf("import median of %lld: %.2f s\n", static_cast<long long>(seconds.size()),
+                seconds.at(seconds.size() / 2));
 
     // Now/next of a screenful of rows, the windows in memory as the list would hold them.
     EpgService epg;

@@ -86,25 +86,39 @@ EpgImport::~EpgImport()
 void EpgImport::beginDocument()
 {
     const qint64 keepFrom = m_now - kEpgKeepPastMs;
-    m_reader =
-        std::make_unique<XmltvReader>([this](const XmltvChannel &c) { m_matcher.addXmltvChannel(c); },
-                                      [this, keepFrom](const XmltvProgramme &p) {
-                                          if (p.stopMs < keepFrom) {
-                                              ++m_result.tooOld;
-                                              return;
-                                          }
-                                          const QStringList &ids = m_matcher.targets(p.channelId);
-                                          if (ids.isEmpty()) {
-                                              ++m_result.unknownChannel;
-                                              return;
-                                          }
-                                          for (const QString &id : ids) {
-                                              m_store.add(id, p.startMs, p.stopMs, p.title, p.description, p.category);
-                                              ++m_result.programmes;
-                                              m_channels.insert(id);
-                                          }
-                                      },
-                                      m_language, m_limits);
+    m_lastResolved = false;
+    m_reader = std::make_unique<XmltvReader>(
+        [this](const XmltvChannel &c) {
+            m_matcher.addXmltvChannel(c);
+            m_lastResolved = false; // may change what an id stands for
+        },
+        [this, keepFrom](const XmltvProgrammeRef &p) { addProgramme(p, keepFrom); }, m_language, m_limits);
+}
+
+void EpgImport::addProgramme(const XmltvProgrammeRef &p, qint64 keepFrom)
+{
+    if (p.stopMs < keepFrom) {
+        ++m_result.tooOld;
+        return;
+    }
+    if (!m_lastResolved || p.channelId != m_lastChannel) {
+        m_lastChannel.truncate(0);
+        m_lastChannel.append(p.channelId);
+        m_lastResolved = true;
+        m_lastTargets.clear();
+        for (const QString &id : m_matcher.targets(QString::fromUtf8(p.channelId))) {
+            m_lastTargets.append(id.toUtf8());
+            m_channels.insert(id);
+        }
+    }
+    if (m_lastTargets.isEmpty()) {
+        ++m_result.unknownChannel;
+        return;
+    }
+    for (const QByteArray &id : std::as_const(m_lastTargets)) {
+        m_store.addUtf8(id, p.startMs, p.stopMs, p.title, p.description, p.category);
+        ++m_result.programmes;
+    }
 }
 
 void EpgImport::feed(QByteArrayView chunk)

@@ -81,6 +81,13 @@ private:
     EpgImportResult m_result;
     QSet<QString> m_channels;
     int m_documentsRead = 0;
+    // The guide ids of the last XMLTV channel seen, as UTF-8: a document lists a channel's
+    // programmes one after the other, so most programmes skip the lookup.
+    QByteArray m_lastChannel;
+    bool m_lastResolved = false;
+    QList<QByteArray> m_lastTargets;
+
+    void addProgramme(const XmltvProgrammeRef &p, qint64 keepFrom);
 };
 
 // Reads an XMLTV file (plain or gzipped) into an import, in chunks.

@@ -60,8 +60,10 @@ EpgService::EpgService(QObject *parent)
     // Progress lines move with the clock: a tick a minute while the guide is in use.
     m_minute.setInterval(60 * 1000);
     connect(&m_minute, &QTimer::timeout, this, [this] {
-        if (!m_programs.isEmpty())
+        if (!m_programs.isEmpty()) {
+            changedAll();
             bump();
+        }
     });
     // Re-checks the age of the stored guide now and then; the import itself runs only when due.
     m_tick.setInterval(30 * 60 * 1000);
@@ -108,6 +110,7 @@ void EpgService::setPrograms(const QString &guideId, QList<EpgProgram> programs)
 {
     m_programs.insert(guideId, std::move(programs));
     m_lastUse.insert(guideId, ++m_useClock);
+    changed(guideId);
     bump();
 }
 
@@ -146,12 +149,14 @@ void EpgService::setSource(const std::optional<Playlist> &playlist, const Channe
     }
     ++m_generation;
     m_programs.clear();
+    m_replaced.clear();
     m_lastUse.clear();
     m_pending.clear();
     m_shortPending.clear();
     m_shortTried.clear();
     m_started = false;
     m_serverZone = QTimeZone::utc();
+    changedAll();
     bump();
 }
 
@@ -341,6 +346,7 @@ QCoro::Task<void> EpgService::runImport(bool force)
             ++m_importSerial;
             for (auto it = m_programs.cbegin(); it != m_programs.cend(); ++it)
                 m_pending.insert(it.key());
+            m_replaced = std::move(m_programs);
             m_programs.clear();
             m_shortTried.clear();
         }
@@ -395,8 +401,16 @@ QCoro::Task<void> EpgService::loadWindows()
         QList<EpgProgram> list = got.value(id);
         if (list.isEmpty() && m_streamIdByGuide.contains(id) && !m_shortTried.contains(id))
             m_shortPending.insert(id);
+        // The same programmes again (a guide imported anew mostly repeats the last one) leave
+        // the views that show them as they are.
+        const auto held = m_programs.constFind(id);
+        const auto before = m_replaced.constFind(id);
+        if (held != m_programs.cend() ? held.value() != list : (before == m_replaced.cend() || before.value() != list))
+            changed(id);
         m_programs.insert(id, std::move(list));
     }
+    if (m_pending.isEmpty())
+        m_replaced.clear();
     // Only the recently wanted windows stay in memory.
     if (m_programs.size() > kWindowCap) {
         QList<QPair<quint64, QString>> byUse;
@@ -405,6 +419,7 @@ QCoro::Task<void> EpgService::loadWindows()
         std::sort(byUse.begin(), byUse.end());
         for (qsizetype i = 0; i < byUse.size() - kWindowCap / 2; ++i) {
             m_programs.remove(byUse[i].second);
+            changed(byUse[i].second);
             m_lastUse.remove(byUse[i].second);
         }
     }
@@ -477,13 +492,16 @@ QCoro::Task<void> EpgService::loadShortGuides()
         for (const auto &entry : batch) {
             m_shortTried.remove(entry.first);
             m_programs.remove(entry.first);
+            changed(entry.first);
             m_pending.insert(entry.first);
         }
         if (!m_batch.isActive())
             m_batch.start();
     }
-    for (auto it = got.cbegin(); it != got.cend(); ++it)
+    for (auto it = got.cbegin(); it != got.cend(); ++it) {
         m_programs.insert(it.key(), it.value());
+        changed(it.key());
+    }
     if (!got.isEmpty())
         bump();
     if (!m_shortPending.isEmpty())

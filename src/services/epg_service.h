@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -64,6 +65,10 @@ public:
     Q_INVOKABLE void refresh();
 
     [[nodiscard]] int revision() const { return m_revision; }
+    // The revision at which what is held for the id last changed (its window came, went or was
+    // replaced, or everything changed at once): a view that drew the id at this revision or
+    // later has nothing to redraw.
+    Q_INVOKABLE int changeOf(const QString &guideId) const { return std::max(m_allChanged, m_changed.value(guideId)); }
     [[nodiscard]] bool loading() const { return m_loading; }
     [[nodiscard]] QString status() const { return m_status; }
     // The Xtream server's zone (from its account answer), UTC until known.
@@ -91,8 +96,18 @@ private:
     QCoro::Task<void> loadWindows();
     QCoro::Task<void> loadShortGuides();
     void bump();
+    // Marks the ids (or everything) as changed at the coming revision.
+    void changed(const QString &guideId) { m_changed.insert(guideId, m_revision + 1); }
+    void changedAll()
+    {
+        m_allChanged = m_revision + 1;
+        m_changed.clear();
+    }
 
     QHash<QString, QList<EpgProgram>> m_programs;
+    // The windows held when a new guide landed, until they are read again: one that comes back
+    // the same is not a change.
+    QHash<QString, QList<EpgProgram>> m_replaced;
     QHash<QString, quint64> m_lastUse;
     quint64 m_useClock = 0;
     QSet<QString> m_pending;
@@ -114,6 +129,8 @@ private:
     bool m_loading = false;
     QString m_status;
     int m_revision = 0;
+    QHash<QString, int> m_changed;
+    int m_allChanged = 0;
     int m_generation = 0;
     QTimeZone m_serverZone = QTimeZone::utc();
 };

@@ -16,12 +16,22 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include <sqlite3.h>
 
 namespace {
 
 QAtomicInteger<quint64> s_connections;
+
+// Page cache of a connection in KiB: SQLite's default, and the larger one of an import.
+constexpr int kDefaultCacheKb = 2000;
+constexpr int kImportCacheKb = 32 * 1024;
 
 [[noreturn]] void fail(const QString &what, const QSqlError &error)
 {
@@ -30,12 +40,153 @@ QAtomicInteger<quint64> s_connections;
 
 } // namespace
 
-// The import's insert statement on SQLite's own interface: a million rows through QSqlQuery
-// cost several times more than the rows themselves.
+// The import's insert statement on SQLite's own interface (a million rows through QSqlQuery
+// cost several times more than the rows themselves), stepped on a thread of its own: the rows
+// come in batches, their texts copied one after the other, while the caller reads the next ones.
+// Only that thread touches the connection until the writer has finished.
 struct EpgStore::Insert
 {
+    struct Row
+    {
+        qint64 start = 0;
+        qint64 stop = 0;
+        qsizetype at = 0;                                     // where the texts begin in the batch
+        int id = 0, title = 0, description = 0, category = 0; // their lengths, one after the other
+    };
+    struct Batch
+    {
+        QByteArray text;
+        std::vector<Row> rows;
+    };
+    static constexpr size_t kBatchRows = 2048;
+    static constexpr size_t kMaxQueued = 4;
+
     sqlite3_stmt *stmt = nullptr;
-    ~Insert() { sqlite3_finalize(stmt); }
+    std::thread writer;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::unique_ptr<Batch>> queue;
+    std::vector<std::unique_ptr<Batch>> spare;
+    std::unique_ptr<Batch> filling = std::make_unique<Batch>();
+    bool closing = false;  // no more batches come
+    bool dropping = false; // what is queued is thrown away
+    int error = SQLITE_OK;
+
+    explicit Insert(sqlite3_stmt *statement)
+        : stmt(statement)
+    {
+        writer = std::thread([this] { run(); });
+    }
+    ~Insert()
+    {
+        finish(true);
+        sqlite3_finalize(stmt);
+    }
+
+    void add(QByteArrayView id, qint64 start, qint64 stop, QByteArrayView title, QByteArrayView description,
+             QByteArrayView category)
+    {
+        Batch &b = *filling;
+        b.rows.push_back(Row{start, stop, b.text.size(), int(id.size()), int(title.size()), int(description.size()),
+                             int(category.size())});
+        b.text.append(id).append(title).append(description).append(category);
+        if (b.rows.size() >= kBatchRows)
+            push();
+    }
+
+    // Hands the batch being filled to the writer, waiting while it is behind.
+    void push()
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this] { return queue.size() < kMaxQueued || error != SQLITE_OK; });
+        if (error != SQLITE_OK)
+            throw UserError(QStringLiteral("Guide store: cannot store a programme (%1)").arg(error));
+        queue.push_back(std::move(filling));
+        if (spare.empty()) {
+            filling = std::make_unique<Batch>();
+        } else {
+            filling = std::move(spare.back());
+            spare.pop_back();
+        }
+        lock.unlock();
+        changed.notify_all();
+    }
+
+    // Ends the writer, after the queued rows unless `drop`; the first error of a step, if any.
+    int finish(bool drop)
+    {
+        if (!writer.joinable())
+            return error;
+        if (!drop && !filling->rows.empty()) {
+            try {
+                push();
+            } catch (const UserError &) {
+            }
+        }
+        {
+            const std::lock_guard lock(mutex);
+            closing = true;
+            dropping = drop;
+        }
+        changed.notify_all();
+        writer.join();
+        return error;
+    }
+
+    void run()
+    {
+        for (;;) {
+            std::unique_ptr<Batch> batch;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [this] { return !queue.empty() || closing; });
+                if (queue.empty() || dropping || error != SQLITE_OK)
+                    return;
+                batch = std::move(queue.front());
+                queue.pop_front();
+            }
+            changed.notify_all();
+            const int rc = write(*batch);
+            batch->text.truncate(0);
+            batch->rows.clear();
+            const std::lock_guard lock(mutex);
+            spare.push_back(std::move(batch));
+            if (rc != SQLITE_OK) {
+                error = rc;
+                changed.notify_all();
+                return;
+            }
+        }
+    }
+
+    int write(const Batch &b)
+    {
+        const char *text = b.text.constData();
+        for (const Row &r : b.rows) {
+            const char *t = text + r.at;
+            // A missing title is stored as an empty text, a missing description or category as NULL.
+            sqlite3_bind_text(stmt, 1, t, r.id, SQLITE_STATIC);
+            sqlite3_bind_int64(stmt, 2, r.start);
+            sqlite3_bind_int64(stmt, 3, r.stop);
+            t += r.id;
+            sqlite3_bind_text(stmt, 4, t, r.title, SQLITE_STATIC);
+            t += r.title;
+            if (r.description == 0)
+                sqlite3_bind_null(stmt, 5);
+            else
+                sqlite3_bind_text(stmt, 5, t, r.description, SQLITE_STATIC);
+            t += r.description;
+            if (r.category == 0)
+                sqlite3_bind_null(stmt, 6);
+            else
+                sqlite3_bind_text(stmt, 6, t, r.category, SQLITE_STATIC);
+            const int rc = sqlite3_step(stmt);
+            sqlite3_reset(stmt);
+            if (rc != SQLITE_DONE)
+                return rc;
+        }
+        return SQLITE_OK;
+    }
 };
 
 EpgStore::EpgStore(const QString &path)
@@ -113,48 +264,42 @@ void EpgStore::beginImport(const QString &playlistKey)
     m_staging = tableName(playlistKey) + QStringLiteral("_new");
     m_stagingIndex = QStringLiteral("%1_i%2").arg(tableName(playlistKey)).arg(QDateTime::currentMSecsSinceEpoch());
     exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(m_staging));
+    // Room for the import's pages and for sorting its index in memory, on this connection only
+    // and until the import ends.
+    exec(QStringLiteral("PRAGMA cache_size=%1").arg(kImportCacheKb * -1));
     exec(QStringLiteral("CREATE TABLE %1 (guide_id TEXT NOT NULL, start INTEGER NOT NULL, stop INTEGER NOT NULL, "
                         "title TEXT, description TEXT, category TEXT)")
              .arg(m_staging));
     delete m_insert;
-    m_insert = new Insert;
+    m_insert = nullptr;
     auto *handle = *static_cast<sqlite3 *const *>(m_db.driver()->handle().constData());
     const QByteArray sql = QStringLiteral("INSERT INTO %1 VALUES (?,?,?,?,?,?)").arg(m_staging).toUtf8();
-    if (!handle || sqlite3_prepare_v2(handle, sql.constData(), -1, &m_insert->stmt, nullptr) != SQLITE_OK)
+    sqlite3_stmt *stmt = nullptr;
+    if (!handle || sqlite3_prepare_v2(handle, sql.constData(), -1, &stmt, nullptr) != SQLITE_OK)
         throw UserError(QStringLiteral("Guide store: cannot prepare an import"));
+    m_insert = new Insert(stmt);
 }
 
 void EpgStore::add(const QString &guideId, qint64 startMs, qint64 stopMs, const QString &title,
                    const QString &description, const QString &category)
 {
-    sqlite3_stmt *st = m_insert->stmt;
-    const QByteArray id = guideId.toUtf8();
-    const QByteArray t = title.toUtf8();
-    const QByteArray d = description.toUtf8();
-    const QByteArray c = category.toUtf8();
-    sqlite3_bind_text(st, 1, id.constData(), int(id.size()), SQLITE_STATIC);
-    sqlite3_bind_int64(st, 2, startMs);
-    sqlite3_bind_int64(st, 3, stopMs);
-    sqlite3_bind_text(st, 4, t.constData(), int(t.size()), SQLITE_STATIC);
-    if (d.isEmpty())
-        sqlite3_bind_null(st, 5);
-    else
-        sqlite3_bind_text(st, 5, d.constData(), int(d.size()), SQLITE_STATIC);
-    if (c.isEmpty())
-        sqlite3_bind_null(st, 6);
-    else
-        sqlite3_bind_text(st, 6, c.constData(), int(c.size()), SQLITE_STATIC);
-    const int rc = sqlite3_step(st);
-    sqlite3_reset(st);
-    if (rc != SQLITE_DONE)
-        throw UserError(QStringLiteral("Guide store: cannot store a programme (%1)").arg(rc));
+    addUtf8(guideId.toUtf8(), startMs, stopMs, title.toUtf8(), description.toUtf8(), category.toUtf8());
+}
+
+void EpgStore::addUtf8(QByteArrayView guideId, qint64 startMs, qint64 stopMs, QByteArrayView title,
+                       QByteArrayView description, QByteArrayView category)
+{
+    m_insert->add(guideId, startMs, stopMs, title, description, category);
 }
 
 void EpgStore::commitImport(const EpgImportInfo &info)
 {
     const QString table = tableName(m_stagingKey);
+    const int rc = m_insert ? m_insert->finish(false) : SQLITE_OK;
     delete m_insert;
     m_insert = nullptr;
+    if (rc != SQLITE_OK)
+        throw UserError(QStringLiteral("Guide store: cannot store a programme (%1)").arg(rc));
     exec(QStringLiteral("CREATE INDEX %1 ON %2 (guide_id, start)").arg(m_stagingIndex, m_staging));
     exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(table));
     exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(m_staging, table));
@@ -172,6 +317,7 @@ void EpgStore::commitImport(const EpgImportInfo &info)
         fail(QStringLiteral("cannot finish an import"), m_db.lastError());
     m_staging.clear();
     m_stagingKey.clear();
+    exec(QStringLiteral("PRAGMA cache_size=%1").arg(kDefaultCacheKb * -1));
     exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
 }
 
@@ -182,6 +328,7 @@ void EpgStore::abortImport()
     m_db.rollback();
     m_staging.clear();
     m_stagingKey.clear();
+    QSqlQuery(m_db).exec(QStringLiteral("PRAGMA cache_size=%1").arg(kDefaultCacheKb * -1));
 }
 
 QSet<QString> EpgStore::fillChannels(const QString &playlistKey, const QHash<QString, QList<EpgProgram>> &programs,

@@ -2,6 +2,7 @@
 
 #include "models/epg_program.h"
 
+#include <QByteArrayView>
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -35,9 +36,14 @@ public:
     // <app data>/epg.sqlite
     static QString defaultPath();
 
+    // Between beginImport() and commitImport() or abortImport() the rows are written on a thread
+    // of the store's own while the caller reads on; only add() and addUtf8() may be called then.
     void beginImport(const QString &playlistKey);
     void add(const QString &guideId, qint64 startMs, qint64 stopMs, const QString &title, const QString &description,
              const QString &category);
+    // The same with the texts as UTF-8 (what the reader hands over, without a conversion).
+    void addUtf8(QByteArrayView guideId, qint64 startMs, qint64 stopMs, QByteArrayView title,
+                 QByteArrayView description, QByteArrayView category);
     void commitImport(const EpgImportInfo &info);
     // Drops what beginImport started; the previous guide stays (also done by the destructor).
     void abortImport();

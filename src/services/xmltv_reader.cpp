@@ -50,51 +50,190 @@ bool languageMatches(QStringView lang, const QString &preferred)
 enum class Field { None, Title, Description, Category, DisplayName };
 
 // A text of a programme given in several languages: the preferred one wins, else the first.
+// The bytes are UTF-8; the buffer is kept from one programme to the next.
 struct PickedText
 {
-    QString value;
+    QByteArray value;
     int rank = 3; // 0 preferred language, 1 no language, 2 another language, 3 nothing yet
 
-    void offer(QString text, int r)
+    void offer(QByteArrayView text, int r)
     {
         if (r < rank) {
-            value = std::move(text);
+            value.truncate(0);
+            value.append(text);
             rank = r;
         }
     }
     void clear()
     {
-        value.clear();
+        value.truncate(0);
         rank = 3;
     }
 };
 
-// One attribute of a start tag, its value with entities already replaced.
+// One attribute of a start tag, as it stands in the document (entities not replaced yet).
 struct Attr
 {
     QByteArrayView name;
-    QByteArray value;
+    QByteArrayView raw;
+    qsizetype at = 0; // where the value starts in the parse buffer
 };
 
 // A start tag's attributes; looked up by name (a handful per tag).
 struct Attrs
 {
     QVarLengthArray<Attr, 8> list;
-    [[nodiscard]] QByteArrayView value(QByteArrayView name) const
+    [[nodiscard]] const Attr *find(QByteArrayView name) const
     {
         for (const Attr &a : list) {
             if (a.name == name)
-                return a.value;
+                return &a;
         }
-        return {};
+        return nullptr;
     }
 };
+
+void appendUtf8(QByteArray &out, char32_t c)
+{
+    if (c < 0x80) {
+        out.append(char(c));
+    } else if (c < 0x800) {
+        const char b[2] = {char(0xC0 | (c >> 6)), char(0x80 | (c & 0x3F))};
+        out.append(b, 2);
+    } else if (c < 0x10000) {
+        const char b[3] = {char(0xE0 | (c >> 12)), char(0x80 | ((c >> 6) & 0x3F)), char(0x80 | (c & 0x3F))};
+        out.append(b, 3);
+    } else {
+        const char b[4] = {char(0xF0 | (c >> 18)), char(0x80 | ((c >> 12) & 0x3F)), char(0x80 | ((c >> 6) & 0x3F)),
+                           char(0x80 | (c & 0x3F))};
+        out.append(b, 4);
+    }
+}
+
+// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
+bool isValidUtf8(QByteArrayView b)
+{
+    const auto *p = reinterpret_cast<const uchar *>(b.data());
+    const uchar *end = p + b.size();
+    while (p < end) {
+        // Runs of ASCII eight bytes at a time.
+        while (end - p >= 8) {
+            quint64 w;
+            std::memcpy(&w, p, 8);
+            if (w & 0x8080808080808080ULL)
+                break;
+            p += 8;
+        }
+        if (p >= end)
+            break;
+        const uchar c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        int n = 0;
+        char32_t cp = 0;
+        if (c >= 0xC2 && c <= 0xDF) {
+            n = 1;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            n = 2;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            n = 3;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (end - p <= n)
+            return false;
+        for (int k = 1; k <= n; ++k) {
+            if ((p[k] & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (p[k] & 0x3F);
+        }
+        if ((n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        p += n + 1;
+    }
+    return true;
+}
+
+// The code point starting at p (well-formed UTF-8) and its length in bytes.
+char32_t utf8At(const uchar *p, int &len)
+{
+    const uchar c = p[0];
+    if (c < 0x80) {
+        len = 1;
+        return c;
+    }
+    if (c < 0xE0) {
+        len = 2;
+        return (char32_t(c & 0x1F) << 6) | (p[1] & 0x3F);
+    }
+    if (c < 0xF0) {
+        len = 3;
+        return (char32_t(c & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+    }
+    len = 4;
+    return (char32_t(c & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12) | (char32_t(p[2] & 0x3F) << 6) | (p[3] & 0x3F);
+}
+
+// Well-formed UTF-8 without the blanks QString::trimmed() would take off either end.
+QByteArrayView trimmedUtf8(QByteArrayView b)
+{
+    const auto *begin = reinterpret_cast<const uchar *>(b.data());
+    const uchar *end = begin + b.size();
+    int len = 0;
+    while (begin < end && QChar::isSpace(utf8At(begin, len)))
+        begin += len;
+    while (end > begin) {
+        const uchar *last = end - 1;
+        while (last > begin && (*last & 0xC0) == 0x80)
+            --last;
+        if (!QChar::isSpace(utf8At(last, len)))
+            break;
+        end = last;
+    }
+    return {reinterpret_cast<const char *>(begin), end - begin};
+}
 
 bool isNameChar(char c)
 {
     const auto u = static_cast<uchar>(c);
     return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' || u == '-' ||
            u == '.' || u == ':' || u >= 0x80;
+}
+
+// A byte of ISO-8859-9 as a character: Latin-1 with Ğ İ Ş ğ ı ş in place of Ð Ý Þ ð ý þ.
+char32_t fromLatin5(uchar b)
+{
+    switch (b) {
+    case 0xD0:
+        return 0x011E;
+    case 0xDD:
+        return 0x0130;
+    case 0xDE:
+        return 0x015E;
+    case 0xF0:
+        return 0x011F;
+    case 0xFD:
+        return 0x0131;
+    case 0xFE:
+        return 0x015F;
+    default:
+        return b;
+    }
+}
+
+// The text's bytes when it is all ASCII, else nothing.
+QByteArray asciiOnly(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return {};
+    }
+    return text.toLatin1();
 }
 
 bool isSpace(char c)
@@ -108,7 +247,9 @@ struct XmltvReader::Impl
 {
     ChannelFn onChannel;
     ProgrammeFn onProgramme;
+    ProgrammeRefFn onProgrammeRef;
     QString preferred;
+    QByteArray preferredAscii; // the preferred language when it is plain ASCII (it always is in practice)
     XmltvLimits limits;
 
     QByteArray buf;      // bytes not yet parsed (an incomplete token at most, between pushes)
@@ -119,7 +260,8 @@ struct XmltvReader::Impl
     bool zInit = false;
     bool zEnded = false;
     QByteArray zOut;
-    bool latin1 = false; // the declaration names a single-byte encoding
+    bool latin1 = false;  // the declaration names a single-byte encoding
+    bool turkish = false; // ... and it is ISO-8859-9, Latin-1 but for six Turkish letters
     bool sawDoctype = false;
 
     qint64 bytes = 0;
@@ -129,18 +271,26 @@ struct XmltvReader::Impl
     bool sawRoot = false;
     bool done = false;
     int depth = 0;
-    QList<QByteArray> open; // names of the open elements
+    // Names of the open elements, one after the other, and where each starts.
+    QByteArray openNames;
+    QVarLengthArray<qsizetype, 16> openAt;
 
-    // Current element state.
+    // Current element state. Every text is kept as UTF-8, whatever the document's encoding, in
+    // buffers that live from one programme to the next.
     bool inProgramme = false;
     bool inChannel = false;
     XmltvChannel channel;
-    XmltvProgramme programme;
+    QByteArray channelId; // of the programme
+    qint64 startMs = 0;
+    qint64 stopMs = 0;
     bool programmeValid = false;
     PickedText title, desc, category;
     Field field = Field::None;
     int fieldRank = 1;
+    int fieldDepth = 0;
     QByteArray text;
+    QByteArray scratch;  // an attribute value with its entities replaced
+    QByteArray repaired; // a text whose malformed bytes were replaced
 
     static constexpr qsizetype kMaxToken = 8 * 1024 * 1024;
     static constexpr int kMaxDepth = 64;
@@ -151,8 +301,6 @@ struct XmltvReader::Impl
             inflateEnd(&zs);
     }
 
-    QString decode(QByteArrayView b) const { return latin1 ? QString::fromLatin1(b) : QString::fromUtf8(b); }
-
     [[noreturn]] void malformed(const QString &what, qsizetype at) const
     {
         throw XmltvError(QStringLiteral("Malformed guide XML at byte %1: %2").arg(consumed + at).arg(what));
@@ -162,16 +310,43 @@ struct XmltvReader::Impl
     {
         if (preferred.isEmpty())
             return 1; // no preference: the first one given
+        if (lang.isEmpty())
+            return 1;
+        if (!preferredAscii.isEmpty()) {
+            // "en" matches "en", "EN", "en-GB".
+            const qsizetype dash = lang.indexOf('-');
+            const QByteArrayView base = dash < 0 ? lang : lang.first(dash);
+            const bool match =
+                qstrnicmp(base.data(), base.size(), preferredAscii.constData(), preferredAscii.size()) == 0 ||
+                qstrnicmp(lang.data(), lang.size(), preferredAscii.constData(), preferredAscii.size()) == 0;
+            return match ? 0 : 2;
+        }
         const QString l = QString::fromLatin1(lang);
         if (languageMatches(l, preferred))
             return 0;
-        return l.isEmpty() ? 1 : 2;
+        return 2;
     }
 
     void setCut(const QString &why)
     {
         if (cut.isEmpty())
             cut = why;
+    }
+
+    // Document bytes as UTF-8: a single-byte document is widened, byte by byte.
+    void appendRaw(QByteArray &out, QByteArrayView raw) const
+    {
+        if (!latin1) {
+            out.append(raw);
+            return;
+        }
+        for (const char c : raw) {
+            const auto b = static_cast<uchar>(c);
+            if (b < 0x80)
+                out.append(c);
+            else
+                appendUtf8(out, turkish ? fromLatin5(b) : b);
+        }
     }
 
     // Appends text with the five predefined entities and character references replaced; any
@@ -182,10 +357,10 @@ struct XmltvReader::Impl
         while (i < raw.size()) {
             const qsizetype amp = raw.indexOf('&', i);
             if (amp < 0) {
-                out.append(raw.sliced(i));
+                appendRaw(out, raw.sliced(i));
                 return;
             }
-            out.append(raw.sliced(i, amp - i));
+            appendRaw(out, raw.sliced(i, amp - i));
             const qsizetype semi = raw.indexOf(';', amp);
             if (semi < 0 || semi - amp > 12)
                 malformed(QStringLiteral("a bare '&'"), at + amp);
@@ -207,8 +382,8 @@ struct XmltvReader::Impl
                                       : QByteArray(ref.sliced(1).data(), ref.size() - 1).toUInt(&ok, 10);
                 if (!ok || code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
                     malformed(QStringLiteral("a bad character reference"), at + amp);
-                const char32_t c = code;
-                out.append(QString::fromUcs4(&c, 1).toUtf8());
+                // The reference names a character, not a byte of the document's encoding.
+                appendUtf8(out, code);
             } else if (!sawDoctype) {
                 malformed(QStringLiteral("the entity '%1' is not declared").arg(QString::fromLatin1(ref)), at + amp);
             }
@@ -216,7 +391,45 @@ struct XmltvReader::Impl
         }
     }
 
-    void startElement(QByteArrayView name, const Attrs &attrs, qsizetype at)
+    // An attribute's value as UTF-8 with its entities replaced: the document's own bytes when
+    // nothing needs replacing, else `into`.
+    QByteArrayView value(const Attrs &attrs, QByteArrayView name, QByteArray &into)
+    {
+        const Attr *a = attrs.find(name);
+        if (!a)
+            return {};
+        bool plain = a->raw.indexOf('&') < 0;
+        if (plain && latin1) {
+            for (const char c : a->raw)
+                plain = plain && static_cast<uchar>(c) < 0x80;
+        }
+        if (plain)
+            return a->raw;
+        into.truncate(0);
+        appendText(into, a->raw, a->at);
+        return into;
+    }
+
+    // UTF-8 as QString::fromUtf8 would read it: malformed bytes become U+FFFD (rare enough that
+    // the round trip through a QString costs nothing in practice).
+    QByteArrayView wellFormed(QByteArrayView b)
+    {
+        if (isValidUtf8(b))
+            return b;
+        repaired = QString::fromUtf8(b).toUtf8();
+        return repaired;
+    }
+
+    static std::optional<qint64> timeOf(QByteArrayView b)
+    {
+        // Times are ASCII; read as Latin-1, as a QString would hold them.
+        QVarLengthArray<char16_t, 32> wide;
+        for (const char c : b)
+            wide.append(static_cast<uchar>(c));
+        return parseTime(QStringView(wide.constData(), wide.size()));
+    }
+
+    void startElement(QByteArrayView name, const Attrs &attrs)
     {
         if (!sawRoot) {
             if (name != "tv")
@@ -225,7 +438,6 @@ struct XmltvReader::Impl
             sawRoot = true;
             return;
         }
-        Q_UNUSED(at)
         if (inProgramme) {
             if (field != Field::None)
                 return; // markup inside a title: its text still counts
@@ -237,32 +449,33 @@ struct XmltvReader::Impl
                 field = Field::Category;
             else
                 return;
-            QByteArrayView lang = attrs.value("lang");
+            QByteArrayView lang = value(attrs, "lang", scratch);
             if (lang.isEmpty())
-                lang = attrs.value("xml:lang");
+                lang = value(attrs, "xml:lang", scratch);
             fieldRank = rankOf(lang);
             fieldDepth = depth;
-            text.clear();
+            text.truncate(0);
             return;
         }
         if (inChannel) {
             if (name == "display-name" && field == Field::None) {
                 field = Field::DisplayName;
                 fieldDepth = depth;
-                text.clear();
+                text.truncate(0);
             }
             return;
         }
         if (name == "programme") {
             inProgramme = true;
-            programme = XmltvProgramme{};
-            programme.channelId = decode(attrs.value("channel"));
-            const auto start = parseTime(QString::fromLatin1(attrs.value("start")));
-            const auto stop = parseTime(QString::fromLatin1(attrs.value("stop")));
-            programmeValid = start && stop && *stop > *start && !programme.channelId.isEmpty();
+            const QByteArrayView id = wellFormed(value(attrs, "channel", scratch));
+            channelId.truncate(0);
+            channelId.append(id);
+            const auto start = timeOf(value(attrs, "start", scratch));
+            const auto stop = timeOf(value(attrs, "stop", scratch));
+            programmeValid = start && stop && *stop > *start && !channelId.isEmpty();
             if (programmeValid) {
-                programme.startMs = *start;
-                programme.stopMs = *stop;
+                startMs = *start;
+                stopMs = *stop;
             }
             title.clear();
             desc.clear();
@@ -270,18 +483,16 @@ struct XmltvReader::Impl
         } else if (name == "channel") {
             inChannel = true;
             channel = XmltvChannel{};
-            channel.id = decode(attrs.value("id"));
+            channel.id = QString::fromUtf8(value(attrs, "id", scratch));
         }
     }
-
-    int fieldDepth = 0;
 
     void endElement(QByteArrayView name)
     {
         if (field != Field::None) {
             if (depth != fieldDepth)
                 return;
-            const QString value = decode(text).trimmed();
+            const QByteArrayView value = trimmedUtf8(wellFormed(text));
             switch (field) {
             case Field::Title:
                 title.offer(value, fieldRank);
@@ -294,13 +505,13 @@ struct XmltvReader::Impl
                 break;
             case Field::DisplayName:
                 if (!value.isEmpty())
-                    channel.displayNames.append(value);
+                    channel.displayNames.append(QString::fromUtf8(value));
                 break;
             case Field::None:
                 break;
             }
             field = Field::None;
-            text.clear();
+            text.truncate(0);
             return;
         }
         if (inProgramme && name == "programme") {
@@ -314,11 +525,22 @@ struct XmltvReader::Impl
                            .arg(limits.maxProgrammes));
                 return;
             }
-            programme.title = std::move(title.value);
-            programme.description = std::move(desc.value);
-            programme.category = std::move(category.value);
             ++programmes;
-            onProgramme(programme);
+            if (onProgrammeRef) {
+                onProgrammeRef(XmltvProgrammeRef{channelId, startMs, stopMs, title.value, desc.value, category.value});
+                return;
+            }
+            XmltvProgramme p;
+            p.channelId = QString::fromUtf8(channelId);
+            p.startMs = startMs;
+            p.stopMs = stopMs;
+            if (title.rank < 3)
+                p.title = QString::fromUtf8(title.value);
+            if (desc.rank < 3)
+                p.description = QString::fromUtf8(desc.value);
+            if (category.rank < 3)
+                p.category = QString::fromUtf8(category.value);
+            onProgramme(p);
         } else if (inChannel && name == "channel") {
             inChannel = false;
             if (!channel.id.isEmpty())
@@ -357,11 +579,15 @@ struct XmltvReader::Impl
                 ++i;
             if (i >= to)
                 malformed(QStringLiteral("an unterminated attribute"), i);
-            Attr a{name, {}};
-            appendText(a.value, QByteArrayView(p + valueStart, i - valueStart), valueStart);
+            const QByteArrayView raw(p + valueStart, i - valueStart);
+            // Every value's references are checked, whether or not it is read.
+            if (raw.indexOf('&') >= 0) {
+                scratch.truncate(0);
+                appendText(scratch, raw, valueStart);
+            }
             ++i;
             if (out.list.size() < 64)
-                out.list.append(std::move(a));
+                out.list.append(Attr{name, raw, valueStart});
         }
     }
 
@@ -384,7 +610,7 @@ struct XmltvReader::Impl
                 }
                 if (field != Field::None)
                     appendText(text, QByteArrayView(p + i, end - i), i);
-                else if (!sawRoot || open.isEmpty()) {
+                else if (!sawRoot || openAt.isEmpty()) {
                     for (qsizetype k = i; k < end; ++k) {
                         if (!isSpace(p[k]) && !(consumed + k < 3 && static_cast<uchar>(p[k]) >= 0x80))
                             malformed(QStringLiteral("text outside the guide"), k);
@@ -406,7 +632,7 @@ struct XmltvReader::Impl
                 close = rest.indexOf("]]>", 9);
                 if (close >= 0) {
                     if (field != Field::None)
-                        text.append(rest.sliced(9, close - 9));
+                        appendRaw(text, rest.sliced(9, close - 9));
                     next = close + 3;
                 }
             } else if (rest.startsWith("<?")) {
@@ -416,6 +642,7 @@ struct XmltvReader::Impl
                     if (decl.startsWith("<?xml ")) {
                         const QByteArray lower = decl.toByteArray().toLower();
                         latin1 = lower.contains("iso-8859") || lower.contains("latin") || lower.contains("windows-125");
+                        turkish = lower.contains("iso-8859-9") || lower.contains("latin5");
                     }
                     next = close + 2;
                 }
@@ -474,6 +701,21 @@ struct XmltvReader::Impl
         buf.remove(0, i);
     }
 
+    void pushOpen(QByteArrayView name)
+    {
+        openAt.append(openNames.size());
+        openNames.append(name);
+    }
+    void popOpen()
+    {
+        openNames.truncate(openAt.last());
+        openAt.removeLast();
+    }
+    [[nodiscard]] QByteArrayView innermost() const
+    {
+        return QByteArrayView(openNames.constData() + openAt.last(), openNames.size() - openAt.last());
+    }
+
     // One start, end or empty tag from p[from] ('<') to p[to] ('>').
     void tag(const char *p, qsizetype from, qsizetype to)
     {
@@ -482,14 +724,14 @@ struct XmltvReader::Impl
             while (e < to && isNameChar(p[e]))
                 ++e;
             const QByteArrayView name(p + from + 2, e - from - 2);
-            if (open.isEmpty() || open.constLast() != name)
+            if (openAt.isEmpty() || innermost() != name)
                 malformed(QStringLiteral("</%1> does not close the open element")
                               .arg(QString::fromLatin1(name.first(std::min<qsizetype>(40, name.size())))),
                           from);
-            open.removeLast();
+            popOpen();
             endElement(name);
             --depth;
-            if (open.isEmpty())
+            if (openAt.isEmpty())
                 done = true;
             return;
         }
@@ -499,20 +741,20 @@ struct XmltvReader::Impl
             ++e;
         if (e == from + 1)
             malformed(QStringLiteral("a tag without a name"), from);
-        if (sawRoot && open.isEmpty())
+        if (sawRoot && openAt.isEmpty())
             malformed(QStringLiteral("a second root element"), from);
         const QByteArrayView name(p + from + 1, e - from - 1);
         const Attrs attrs = attributes(p, e, empty ? to - 1 : to);
-        if (open.size() >= kMaxDepth)
+        if (openAt.size() >= kMaxDepth)
             malformed(QStringLiteral("elements nested too deep"), from);
-        open.append(name.toByteArray());
+        pushOpen(name);
         ++depth;
-        startElement(name, attrs, from);
+        startElement(name, attrs);
         if (empty) {
-            open.removeLast();
+            popOpen();
             endElement(name);
             --depth;
-            if (open.isEmpty())
+            if (openAt.isEmpty())
                 done = true;
         }
     }
@@ -597,6 +839,17 @@ XmltvReader::XmltvReader(ChannelFn onChannel, ProgrammeFn onProgramme, QString p
     d->onProgramme = std::move(onProgramme);
     d->preferred = std::move(preferredLanguage);
     d->limits = limits;
+    d->preferredAscii = asciiOnly(d->preferred);
+}
+
+XmltvReader::XmltvReader(ChannelFn onChannel, ProgrammeRefFn onProgramme, QString preferredLanguage, XmltvLimits limits)
+    : d(std::make_unique<Impl>())
+{
+    d->onChannel = std::move(onChannel);
+    d->onProgrammeRef = std::move(onProgramme);
+    d->preferred = std::move(preferredLanguage);
+    d->limits = limits;
+    d->preferredAscii = asciiOnly(d->preferred);
 }
 
 XmltvReader::~XmltvReader() = default;

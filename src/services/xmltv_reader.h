@@ -30,6 +30,19 @@ struct XmltvProgramme
     QString category;
 };
 
+// The same programme as an import takes it: UTF-8 texts (entities replaced, blanks trimmed, any
+// malformed byte already replaced) that point into the reader's buffers and are only valid
+// during the call.
+struct XmltvProgrammeRef
+{
+    QByteArrayView channelId;
+    qint64 startMs = 0;
+    qint64 stopMs = 0;
+    QByteArrayView title;
+    QByteArrayView description;
+    QByteArrayView category;
+};
+
 // Bounds on what one guide document may cost. Past either one the rest of the document is
 // ignored and the reader reports that it cut the guide.
 struct XmltvLimits
@@ -54,10 +67,15 @@ class XmltvReader
 public:
     using ChannelFn = std::function<void(const XmltvChannel &)>;
     using ProgrammeFn = std::function<void(const XmltvProgramme &)>;
+    using ProgrammeRefFn = std::function<void(const XmltvProgrammeRef &)>;
 
     // preferredLanguage: a language code ("tr", "en"); titles and descriptions in it win over
     // the others, otherwise the first one given is taken.
     XmltvReader(ChannelFn onChannel, ProgrammeFn onProgramme, QString preferredLanguage = {}, XmltvLimits limits = {});
+    // The same, handing each programme over without a copy of its texts (a large guide holds
+    // millions of them).
+    XmltvReader(ChannelFn onChannel, ProgrammeRefFn onProgramme, QString preferredLanguage = {},
+                XmltvLimits limits = {});
     ~XmltvReader();
     XmltvReader(const XmltvReader &) = delete;
     XmltvReader &operator=(const XmltvReader &) = delete;

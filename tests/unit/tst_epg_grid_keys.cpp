@@ -12,6 +12,7 @@
 #include "support/temp_store.h"
 
 #include <QDateTime>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
@@ -73,6 +74,7 @@ private slots:
     void okElsewhereTunesToTheChannel();
     void enteringFromAboveLandsOnTheProgrammeOnAir();
     void aRowWithoutProgrammesSaysSo();
+    void newProgrammesOfOneRowKeepItsCells();
 
 private:
     QQuickItem *cell(int row, int index) const;
@@ -343,6 +345,33 @@ void TestEpgGridKeys::aRowWithoutProgrammesSaysSo()
     const QRectF c = channel->mapRectToScene(QRectF(0, 0, channel->width(), channel->height()));
     QVERIFY2(r.left() >= c.right() && r.left() < m_window->width(), qPrintable(QString::number(r.left())));
     QVERIFY(r.center().y() > c.top() && r.center().y() < c.bottom());
+}
+
+// A window that arrives again for a row on screen (a guide imported anew) shows its programmes in
+// the cells there are: the focused programme keeps the focus, and the other rows are left alone.
+void TestEpgGridKeys::newProgrammesOfOneRowKeepItsCells()
+{
+    QVERIFY(focusCell(1, 1));
+    const QPointer<QQuickItem> focusedCell = cell(1, 1);
+    const QPointer<QQuickItem> otherRow = cell(0, 1);
+    QVERIFY(focusedCell && otherRow);
+    EpgService *epg = AppState::instance().epgServiceProvider();
+    const QList<EpgProgram> before = epg->programsOf(u"b"_s);
+    epg->setPrograms(u"b"_s, {programme(u"Kuşak"_s, 13, 30, 14, 0), programme(u"Kısa"_s, 14, 0, 14, 20),
+                              programme(u"Yeni"_s, 14, 20, 16, 0), programme(u"Özet"_s, 16, 0, 16, 30)});
+    const auto titleOf = [this](int row, int index) {
+        QQuickItem *c = cell(row, index);
+        QQuickItem *title = c ? findItem(c, u"epgCellTitle"_s) : nullptr;
+        return title ? title->property("text").toString() : QString();
+    };
+    QTRY_COMPARE(titleOf(1, 2), u"Yeni"_s);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(focusedCell);
+    QCOMPARE(focused(), u"epgCell_1_1"_s);
+    QCOMPARE(m_window->activeFocusItem(), focusedCell.data());
+    QVERIFY(otherRow);
+    QCOMPARE(cell(0, 1), otherRow.data());
+    epg->setPrograms(u"b"_s, before);
 }
 
 QTEST_MAIN(TestEpgGridKeys)

@@ -138,6 +138,67 @@ private slots:
         QCOMPARE(r.programmes[0].description, desc);
     }
 
+    // The import takes the programmes' texts without QStrings; what it stores is what the reader's
+    // programmes hold: entities, CDATA, blanks (Unicode ones too), malformed bytes, and the
+    // documents in a single-byte encoding, whose character references still name characters.
+    void importKeepsTheReadersTexts_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("desc");
+        const auto one = [](const QByteArray &inner) {
+            return doc(R"(<programme start="20261215100000" stop="20261215110000" channel="kanal.tr">)" + inner +
+                       "</programme>");
+        };
+        QTest::newRow("entities and references")
+            << one("<title>A &amp; B &#x130;&#246;</title><desc>x &lt; y</desc>") << u"A & B İö"_s << u"x < y"_s;
+        QTest::newRow("unicode blanks at either end")
+            << one("<title>&#160; Haber\xC2\xA0\xE3\x80\x80</title><desc> \t\n </desc>") << u"Haber"_s << QString();
+        QTest::newRow("inner blanks stay")
+            << one("<title> Spor\xC2\xA0Saati </title>") << u"Spor\u00A0Saati"_s << QString();
+        QTest::newRow("cdata and markup inside")
+            << one("<title><![CDATA[a < b]]> <b>c</b></title><desc>d</desc>") << u"a < b c"_s << u"d"_s;
+        QTest::newRow("malformed utf-8") << one("<title>ab\xFF\xC3</title>") << QString::fromUtf8("ab\xFF\xC3")
+                                         << QString();
+        QTest::newRow("single-byte document")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><tv><programme start=\"20261215100000\" "
+                          "stop=\"20261215110000\" channel=\"kanal.tr\"><title>\xE9t\xE9 &#233;</title>"
+                          "<desc>caf\xE9</desc></programme></tv>")
+            << u"été é"_s << u"café"_s;
+        QTest::newRow("turkish single-byte document")
+            << QByteArray("<?xml version='1.0' encoding='ISO-8859-9'?><tv><programme start=\"20261215100000\" "
+                          "stop=\"20261215110000\" channel=\"kanal.tr\"><title>\xDDzmir'de Ak\xFE"
+                          "am</title>"
+                          "<desc>\xD0\xFE\xF0\xFD</desc></programme></tv>")
+            << u"İzmir'de Akşam"_s << u"Ğşğı"_s;
+    }
+    void importKeepsTheReadersTexts()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(QString, title);
+        QFETCH(QString, desc);
+        const Read r = readAll(data, 3);
+        QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+        QCOMPARE(r.programmes.size(), 1);
+        QCOMPARE(r.programmes[0].title, title);
+        QCOMPARE(r.programmes[0].description, desc);
+
+        QTemporaryDir dir;
+        EpgStore store(dir.filePath(u"epg.sqlite"_s));
+        EpgImport import(store, u"p"_s, EpgChannelMatcher(), {}, {}, 0);
+        import.beginDocument();
+        for (qsizetype at = 0; at < data.size(); at += 3)
+            import.feed(QByteArrayView(data).sliced(at, std::min<qsizetype>(3, data.size() - at)));
+        import.endDocument();
+        QCOMPARE(import.finish(u"t"_s).programmes, 1);
+        const QList<EpgProgram> stored =
+            store.window(u"p"_s, {u"kanal.tr"_s}, 0, utc(2030, 1, 1, 0, 0)).value(u"kanal.tr"_s);
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored[0].title, title);
+        QCOMPARE(stored[0].description, desc);
+        QCOMPARE(stored[0].start.toMSecsSinceEpoch(), utc(2026, 12, 15, 10, 0));
+    }
+
     void gzipByMagicBytes()
     {
         // A gzipped guide saved under an .xml name reads like the plain one.

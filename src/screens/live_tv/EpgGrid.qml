@@ -278,9 +278,46 @@ FocusScope {
             width: gridState.canvasWidth
             height: gridState.rowHeight
             required property bool hasCatchup
+            readonly property string guideId: row.epgChannelId !== "" ? row.epgChannelId : row.channelId
+            // The revision of the guide this row drew: a new revision rebuilds only the rows
+            // whose own programmes changed (a rebuild makes every cell anew).
+            property int drawn: AppState.epgServiceProvider.changeOf(row.guideId)
+            readonly property int revision: AppState.epgServiceProvider.revision
+            onRevisionChanged: {
+                const change = AppState.epgServiceProvider.changeOf(row.guideId)
+                if (change !== row.drawn)
+                    row.drawn = change
+            }
             readonly property var programmes: {
-                void AppState.epgServiceProvider.revision
-                return gridState.programmes(row.epgChannelId !== "" ? row.epgChannelId : row.channelId)
+                void row.drawn
+                return gridState.programmes(row.guideId)
+            }
+            // Cells are made from the left up to a screen beyond the right edge of the view (and
+            // one more), and more as the view moves right; never fewer while the row lives, so a
+            // focused cell stays. A row that scrolls into view costs a screenful of cells, not
+            // the whole day's.
+            property int cellCount: 0
+            function grow() {
+                const list = row.programmes
+                const edge = guide.grid.contentX + 2 * guide.grid.width
+                let n = 0
+                while (n < list.length && list[n].x < edge)
+                    ++n
+                n = Math.min(list.length, n + 1)
+                if (n > row.cellCount)
+                    row.cellCount = n
+            }
+            // New programmes: the cells there are show them (no cell is made anew), those past the
+            // new end go.
+            onProgrammesChanged: {
+                row.cellCount = Math.min(row.cellCount, row.programmes.length)
+                row.grow()
+            }
+            Component.onCompleted: row.grow()
+            Connections {
+                target: guide.grid
+                function onContentXChanged() { row.grow() }
+                function onWidthChanged() { row.grow() }
             }
 
             // The programme at canvas position x, else the nearest one; null on an empty row.
@@ -291,8 +328,8 @@ FocusScope {
                     const c = cells.itemAt(i)
                     if (!c)
                         continue
-                    const from = c.modelData.x
-                    const to = from + c.modelData.width
+                    const from = c.programme.x
+                    const to = from + c.programme.width
                     const distance = x < from ? from - x : (x >= to ? x - to + 1 : 0)
                     if (distance < bestDistance) {
                         best = c
@@ -304,23 +341,59 @@ FocusScope {
 
             Repeater {
                 id: cells
-                model: row.programmes
-                TvFocusable {
+                model: row.cellCount
+                // A cell is a light focus target of its own rather than a TvFocusable: a row holds
+                // some twenty of them and a scroll makes a row a frame, so every object and binding
+                // counts. It keeps the ring, OK and the spatial arrows; the row's pointer area
+                // serves its clicks and hover.
+                Rectangle {
                     id: cellItem
-                    required property var modelData
                     required property int index
-                    readonly property bool archive: modelData.past && row.hasCatchup
+                    // Placed while a changed list of fewer programmes waits for the count to follow.
+                    readonly property var programme: row.programmes[index] ?? ({x: 0, width: 0, title: "", time: "", start: 0, past: false, onAir: false})
+                    readonly property bool archive: programme.past && row.hasCatchup
+                    readonly property bool focusShown: activeFocus && FocusHighlight.active
+                    readonly property bool hovered: pointer.hoveredCell === cellItem
                     property bool keepTime: false
+                    activeFocusOnTab: true
+                    objectName: "epgCell_" + row.index + "_" + index
+                    x: programme.x + 1
+                    y: 6
+                    z: focusShown || hovered ? 2 : 0
+                    width: Math.max(0, programme.width - 2)
+                    height: row.height - 12
+                    radius: 8
+                    clip: true
+                    color: focusShown || hovered ? Theme.cardHover : (programme.onAir ? "#2A1A20" : Theme.card)
+                    // The focus ring is the cell's own border.
+                    border.width: focusShown ? 2.5 : 1
+                    border.color: focusShown ? Theme.accent
+                                             : (programme.onAir ? Qt.rgba(0.945, 0.059, 0.29, 0.45) : Qt.rgba(1, 1, 1, 0.05))
+                    opacity: programme.past && !archive && !focusShown ? 0.55 : 1
+                    // A programme that began left of the view keeps its title in view.
+                    readonly property real textLeft: 8 + Math.max(0, Math.min(guide.grid.contentX - x, width - 80))
+                    readonly property real textWidth: width - textLeft - (archive ? 26 : 8)
 
                     function moveFocusKeepingTime() {
                         keepTime = true
                         forceActiveFocus(Qt.TabFocusReason)
                         keepTime = false
                     }
+                    function activate() {
+                        gridState.activateProgramme(guide.channels, row.index, programme.start)
+                    }
+                    // Scrolled into view once the layout has settled.
+                    function reveal() {
+                        if (cellItem.activeFocus)
+                            FocusTraversal.ensureVisible(cellItem)
+                    }
                     // A programme focused by other means holds its start, or the grid's left edge
                     // when it began earlier.
-                    onActiveFocusChanged: if (activeFocus && !keepTime)
-                                              guide.focusX = Math.max(modelData.x, Math.min(guide.grid.contentX, modelData.x + modelData.width - 1))
+                    onActiveFocusChanged: if (activeFocus) {
+                        if (!keepTime)
+                            guide.focusX = Math.max(programme.x, Math.min(guide.grid.contentX, programme.x + programme.width - 1))
+                        Qt.callLater(cellItem.reveal)
+                    }
                     // Along the row; left of its first programme is the row's channel, right of its
                     // last the focus stays (nothing of another row lies that way).
                     Keys.onLeftPressed: {
@@ -335,65 +408,79 @@ FocusScope {
                     }
                     Keys.onUpPressed: (event) => { event.accepted = guide.moveVertically(row.index, -1) }
                     Keys.onDownPressed: (event) => { event.accepted = guide.moveVertically(row.index, 1) }
-                    objectName: "epgCell_" + row.index + "_" + index
-                    x: modelData.x + 1
-                    y: 6
-                    width: Math.max(0, modelData.width - 2)
-                    height: row.height - 12
-                    borderRadius: 8
-                    focusScale: 1.0
-                    onTapped: gridState.activateProgramme(guide.channels, row.index, modelData.start)
-                    Rectangle {
-                        anchors.fill: parent
-                        radius: 8
-                        color: cellItem.focusShown || cellItem.hovered ? Theme.cardHover
-                                                                       : (cellItem.modelData.onAir ? "#2A1A20" : Theme.card)
-                        border.width: cellItem.modelData.onAir ? 1 : 1
-                        border.color: cellItem.modelData.onAir ? Qt.rgba(0.945, 0.059, 0.29, 0.45) : Qt.rgba(1, 1, 1, 0.05)
-                        opacity: cellItem.modelData.past && !cellItem.archive ? 0.55 : 1
-                        clip: true
-                        Column {
-                            anchors.fill: parent
-                            anchors.margins: 8
-                            // A programme that began left of the view keeps its title in view.
-                            anchors.leftMargin: 8 + Math.max(0, Math.min(guide.grid.contentX - cellItem.x,
-                                                                         cellItem.width - 80))
-                            anchors.rightMargin: cellItem.archive ? 26 : 8
-                            Text {
-                                objectName: "epgCellTitle"
-                                width: parent.width
-                                text: cellItem.modelData.title
-                                textFormat: Text.PlainText
-                                elide: Text.ElideRight
-                                font.family: Theme.fontFamily
-                                font.pixelSize: 12
-                                font.weight: Font.DemiBold
-                                color: Theme.textPrimary
-                            }
-                            Text {
-                                width: parent.width
-                                text: cellItem.modelData.time
-                                textFormat: Text.PlainText
-                                elide: Text.ElideRight
-                                font.family: Theme.fontFamily
-                                font.pixelSize: 10
-                                color: Theme.textSecondary
-                            }
+                    Keys.onPressed: (event) => {
+                        if (TvKeys.isActivate(event.key)) {
+                            event.accepted = true
+                            if (!event.isAutoRepeat)
+                                cellItem.activate()
+                        } else if (TvKeys.isArrow(event.key)) {
+                            event.accepted = FocusTraversal.move(cellItem, event.key)
                         }
-                        // A past programme the channel keeps in its archive: OK plays it from its start.
-                        Text {
-                            objectName: "epgCellArchive"
-                            visible: cellItem.archive
-                            anchors.right: parent.right
-                            anchors.rightMargin: 6
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: "history"
-                            textFormat: Text.PlainText
-                            font.family: Theme.iconFamily
-                            font.pixelSize: 16
-                            color: Theme.accent
-                            Accessible.name: qsTr("Arşivden izle")
-                        }
+                    }
+
+                    Text {
+                        objectName: "epgCellTitle"
+                        x: cellItem.textLeft
+                        y: 8
+                        width: cellItem.textWidth
+                        text: cellItem.programme.title
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 12
+                        font.weight: Font.DemiBold
+                        color: Theme.textPrimary
+                    }
+                    Text {
+                        x: cellItem.textLeft
+                        y: 26
+                        width: cellItem.textWidth
+                        text: cellItem.programme.time
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 10
+                        color: Theme.textSecondary
+                    }
+                    // A past programme the channel keeps in its archive: OK plays it from its start.
+                    Text {
+                        objectName: "epgCellArchive"
+                        visible: cellItem.archive
+                        anchors.right: parent.right
+                        anchors.rightMargin: 6
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "history"
+                        textFormat: Text.PlainText
+                        font.family: Theme.iconFamily
+                        font.pixelSize: 16
+                        color: Theme.accent
+                        Accessible.name: qsTr("Arşivden izle")
+                    }
+                }
+            }
+            // Clicks and hover of the row's cells: one area for the row rather than one a cell.
+            MouseArea {
+                id: pointer
+                property Item hoveredCell: null
+                anchors.fill: parent
+                z: 3
+                hoverEnabled: true
+                cursorShape: hoveredCell ? Qt.PointingHandCursor : Qt.ArrowCursor
+                function cellUnder(px, py) {
+                    for (let i = 0; i < cells.count; ++i) {
+                        const c = cells.itemAt(i)
+                        if (c && px >= c.x && px < c.x + c.width && py >= c.y && py < c.y + c.height)
+                            return c
+                    }
+                    return null
+                }
+                onPositionChanged: (mouse) => { hoveredCell = cellUnder(mouse.x, mouse.y) }
+                onExited: hoveredCell = null
+                onClicked: (mouse) => {
+                    const c = cellUnder(mouse.x, mouse.y)
+                    if (c) {
+                        c.forceActiveFocus(Qt.MouseFocusReason)
+                        c.activate()
                     }
                 }
             }
