@@ -207,7 +207,7 @@ Popup {
                     anchors.right: parent.right
                     anchors.rightMargin: 6
                     anchors.verticalCenter: parent.verticalCenter
-                    text: sheet.categoryCount + " kategori"
+                    text: qsTr("{n} kategori").replace("{n}", sheet.categoryCount)
                     textFormat: Text.PlainText
                     font.family: Theme.fontFamily
                     font.pixelSize: 13

@@ -137,15 +137,20 @@ private slots:
     {
         FakeHttpServer server;
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
-        server.on(u"/xmltv.php"_s, FakeResponse::text(guide(u"one.tr"_s, u"Haberler"_s, now), "application/xml")
-                                       .after(std::chrono::milliseconds(800)));
-        server.on(u"/player_api.php"_s, [now](const FakeRequest &r) {
+        // The order is held by gates, not by delays: the document lands only once the short
+        // guide has been asked for, and the short guide answers only after the document landed.
+        const auto documentGate = std::make_shared<FakeGate>();
+        const auto shortGate = std::make_shared<FakeGate>();
+        server.on(u"/xmltv.php"_s,
+                  FakeResponse::text(guide(u"one.tr"_s, u"Haberler"_s, now), "application/xml").until(documentGate));
+        server.on(u"/player_api.php"_s, [now, documentGate, shortGate](const FakeRequest &r) {
             if (r.queryValue(u"action"_s) == u"get_short_epg"_s) {
+                documentGate->open();
                 const QByteArray title = QByteArray("Kısa rehber").toBase64();
                 return FakeResponse::json(R"({"epg_listings":[{"title":")" + title + R"(","start_timestamp":")" +
                                           QByteArray::number(now / 1000 - 600) + R"(","stop_timestamp":")" +
                                           QByteArray::number(now / 1000 + 600) + R"("}]})")
-                    .after(std::chrono::milliseconds(2500));
+                    .until(shortGate);
             }
             return FakeResponse::json(R"({"user_info":{"auth":1},"server_info":{}})");
         });
@@ -170,7 +175,8 @@ private slots:
                 });
             };
             QCOMPARE(shortAsked(), 1);
-            QTest::qWait(3000);
+            shortGate->open();
+            QTest::qWait(1500);
             QCOMPARE(titleOf(epg, u"one.tr"_s), u"Haberler"_s);
             QCOMPARE(epg.programsOf(u"one.tr"_s).size(), 2);
             QTRY_VERIFY_WITH_TIMEOUT(!epg.loading(), 20000);

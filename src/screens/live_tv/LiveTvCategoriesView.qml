@@ -110,7 +110,7 @@ FocusScope {
                 objectName: "resultCount"
                 x: 28
                 y: 4
-                text: view.screenState.channels.count + " kanal bulundu"
+                text: qsTr("{n} kanal bulundu").replace("{n}", view.screenState.channels.count)
                 textFormat: Text.PlainText
                 font.family: Theme.fontFamily
                 font.pixelSize: 14
