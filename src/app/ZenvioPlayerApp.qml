@@ -33,7 +33,7 @@ ApplicationWindow {
     function push(route, properties) {
         navigator.push(pageFor(route), properties || {})
     }
-    // Opens the full-window player: channel is a channel map (PlayerService.channelToMap, or a
+    // Opens the full-window player: channel is a channel map (channel_qml::toMap, or a
     // row of a channel list model); options may give isVod, zapList (a list of channel maps or a
     // channel list model) and queue (the episodes of a series, in order).
     function openPlayer(channel, options) {

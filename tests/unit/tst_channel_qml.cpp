@@ -1,12 +1,6 @@
 #include "models/channel_qml.h"
 #include "utils/user_error.h"
 
-// The conversions these replace, to compare against while both exist.
-#include "app/content_opener.h"
-#include "player/player_service.h"
-
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QUrl>
 #include <QtTest>
 
@@ -111,32 +105,6 @@ QString differenceOf(const QVariant &a, const QVariant &b, const QString &path =
         QVERIFY2(difference.isEmpty(), qPrintable(difference));                                                        \
     } while (false)
 
-// --- the replaced conversions --------------------------------------------------------------------
-
-QVariantMap oldToMap(const Channel &c)
-{
-    return PlayerService::channelToMap(c);
-}
-
-// What the detail page did with the record it was handed.
-std::optional<Channel> oldRead(const QVariantMap &map)
-{
-    try {
-        return Channel::fromJson(QJsonDocument(QJsonObject::fromVariantMap(map)).toJson(QJsonDocument::Compact));
-    } catch (const ArgumentError &) {
-        return std::nullopt;
-    }
-}
-
-std::optional<Channel> oldPlayable(const QVariantMap &map)
-{
-    try {
-        return PlayerService::channelFromMap(map);
-    } catch (const ArgumentError &) {
-        return std::nullopt;
-    }
-}
-
 std::optional<Channel> attempt(Channel (*read)(const QVariantMap &), const QVariantMap &map)
 {
     try {
@@ -234,7 +202,6 @@ private slots:
         QFETCH(Channel, channel);
         QFETCH(QVariantMap, expected);
         COMPARE_MAPS(channel_qml::toMap(channel), expected);
-        COMPARE_MAPS(oldToMap(channel), expected);
         QCOMPARE(channel_qml::toMap(channel).keys(), kAllKeys);
         // QML tells a missing key (undefined) from an absent value (null): every key it reads is there.
         for (const QString &key : kKeysQmlReads)
@@ -267,7 +234,6 @@ private slots:
         // The page record reads back as the record it shows.
         const QVariantMap record = channel_qml::pageRecord(channel);
         COMPARE_MAPS(channel_qml::pageRecord(channel_qml::fromMap(record)), record);
-        COMPARE_MAPS(ContentOpener::recordOf(channel), record);
     }
 
     void pageRecordShowsAbsentCardTextsAsEmpty()
@@ -279,12 +245,10 @@ private slots:
         expected.insert(u"epgChannelId"_s, u""_s);
         expected.insert(u"streamType"_s, 0);
         COMPARE_MAPS(record, expected);
-        COMPARE_MAPS(ContentOpener::recordOf(bare()), expected);
         // Everything else as toMap, present values included.
         QVariantMap fullExpected = channel_qml::toMap(full());
         fullExpected.insert(u"streamType"_s, 1);
         COMPARE_MAPS(channel_qml::pageRecord(full()), fullExpected);
-        COMPARE_MAPS(ContentOpener::recordOf(full()), fullExpected);
     }
 
     // Maps as QML hands them over: JS numbers as doubles, null and undefined, dates, addresses.
@@ -414,8 +378,6 @@ private slots:
         QFETCH(std::optional<Channel>, playable);
         QCOMPARE(attempt(channel_qml::fromMap, map), read);
         QCOMPARE(attempt(channel_qml::playableFromMap, map), playable);
-        QCOMPARE(oldRead(map), read);
-        QCOMPARE(oldPlayable(map), playable);
     }
 };
 
