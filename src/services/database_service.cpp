@@ -160,7 +160,12 @@ QCoro::Task<void> DatabaseService::init()
         }
         return values;
     };
-    m_values = co_await worker::runOn(&m_writer, std::move(load));
+    const std::weak_ptr<const bool> alive = m_alive;
+    QHash<QString, QVariant> values = co_await worker::runOn(&m_writer, std::move(load));
+    // The destructor waits for the load, not for this continuation: the store may be gone.
+    if (alive.expired())
+        co_return;
+    m_values = std::move(values);
     qCDebug(lcStore) << "store loaded with" << m_values.size() << "values";
 }
 

@@ -91,12 +91,19 @@ QCoro::Task<void> DatabaseService::clearChannelCache(QString playlistId)
     const QString path = cacheFilePath(playlistId);
     if (QFileInfo::exists(path))
         QFile::remove(path);
+    const std::weak_ptr<const bool> alive = m_alive;
     co_await remove(StoreKeys::channelsPrefix + playlistId + QStringLiteral("_ts"));
+    if (alive.expired())
+        co_return;
     co_await remove(StoreKeys::channelsPrefix + playlistId);
 }
 
 QCoro::Task<void> DatabaseService::clearAllChannelCaches()
 {
-    for (const Playlist &p : playlistsSync())
+    const std::weak_ptr<const bool> alive = m_alive;
+    for (const Playlist &p : playlistsSync()) {
         co_await clearChannelCache(p.id);
+        if (alive.expired())
+            co_return;
+    }
 }
