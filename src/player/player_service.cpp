@@ -48,14 +48,20 @@ QVariantList channelsToList(const std::optional<QList<Channel>> &channels)
     return channels ? channel_qml::toList(*channels) : QVariantList();
 }
 
+// A property setter that QML calls must not throw: an entry that is no channel is left out.
 std::optional<QList<Channel>> channelsFromList(const QVariantList &list)
 {
     if (list.isEmpty())
         return std::nullopt;
     QList<Channel> out;
     out.reserve(list.size());
-    for (const QVariant &entry : list)
-        out.append(channel_qml::playableFromMap(entry.toMap()));
+    for (const QVariant &entry : list) {
+        try {
+            out.append(channel_qml::playableFromMap(entry.toMap()));
+        } catch (const ArgumentError &e) {
+            qCWarning(lcPlayer) << "skipping a list entry:" << e.what();
+        }
+    }
     return out;
 }
 

@@ -317,6 +317,12 @@ private slots:
         QCOMPARE(asQml[1].toMap().value(QStringLiteral("id")).toString(), QStringLiteral("b"));
         QVERIFY(player.setProperty("miniQueue", asQml));
         QCOMPARE(player.miniQueue(), zap);
+        // Whatever QML hands over, an entry that is no channel is left out rather than thrown at it.
+        QVariantList mixed = asQml;
+        mixed.insert(1, QVariantMap{{QStringLiteral("name"), QStringLiteral("no address")}});
+        mixed.append(QStringLiteral("not even a map"));
+        QVERIFY(player.setProperty("miniZapList", mixed));
+        QCOMPARE(player.miniZapList(), zap);
     }
 };
 
