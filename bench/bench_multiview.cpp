@@ -9,6 +9,7 @@
 // 127.0.0.1, as a low-resolution IPTV line would send them. `--scene pip` shows the mini player
 // over the shell instead and only takes the picture.
 #include "app/focus_highlight.h"
+#include "models/channel_qml.h"
 #include "player/mpv_engine.h"
 #include "player/player_service.h"
 #include "player/process_setup.h"
@@ -329,7 +330,7 @@ int main(int argc, char *argv[])
     }
     for (int i = 0; i < slotCount; ++i)
         QMetaObject::invokeMethod(state, "assignChannel", Q_ARG(int, i),
-                                  Q_ARG(QVariantMap, PlayerService::channelToMap(channels.at(i))));
+                                  Q_ARG(QVariantMap, channel_qml::toMap(channels.at(i))));
     if (strip) {
         state->setProperty("picking", slotCount - 1);
         FocusHighlight::instance().setActive(true);

@@ -1,6 +1,6 @@
 #include "app/content_opener.h"
 
-#include "player/player_service.h"
+#include "models/channel_qml.h"
 
 #include <QJSEngine>
 
@@ -54,7 +54,7 @@ void ContentOpener::open(const Channel &channel, const ChannelListModel *zapList
     if (routeFor(channel) == Play)
         play(channel, zapList);
     else
-        emit detailRequested(recordOf(channel));
+        emit detailRequested(channel_qml::pageRecord(channel));
 }
 
 void ContentOpener::play(const Channel &channel, const ChannelListModel *zapList)
@@ -69,36 +69,11 @@ void ContentOpener::play(const Channel &channel, const ChannelListModel *zapList
         m_zapList->deleteLater();
     m_zapList = frozen;
     m_channel = channel;
-    emit playRequested(recordOf(channel), frozen);
+    emit playRequested(channel_qml::pageRecord(channel), frozen);
 }
 
 void ContentOpener::playVod(const Channel &channel, const QList<Channel> &queue)
 {
     m_channel = channel;
-    QVariantList items;
-    items.reserve(queue.size());
-    for (const Channel &c : queue)
-        items.append(PlayerService::channelToMap(c));
-    emit vodPlayRequested(recordOf(channel), items);
-}
-
-QVariantMap ContentOpener::recordOf(const Channel &channel)
-{
-    // Pages that play or describe an item need the whole record (stream address, metadata).
-    QVariantMap record = PlayerService::channelToMap(channel);
-    record.insert(channelMap(channel));
-    return record;
-}
-
-QVariantMap ContentOpener::channelMap(const Channel &channel)
-{
-    return {{QStringLiteral("id"), channel.id},
-            {QStringLiteral("name"), channel.name},
-            {QStringLiteral("displayName"), channel.displayName},
-            {QStringLiteral("logoUrl"), channel.logoUrl.value_or(QString())},
-            {QStringLiteral("groupTitle"), channel.groupTitle.value_or(QString())},
-            {QStringLiteral("streamType"), channel.streamType},
-            {QStringLiteral("isFavorite"), channel.isFavorite},
-            {QStringLiteral("hasCatchup"), channel.hasCatchup},
-            {QStringLiteral("epgChannelId"), channel.epgChannelId.value_or(QString())}};
+    emit vodPlayRequested(channel_qml::pageRecord(channel), channel_qml::toList(queue));
 }

@@ -54,12 +54,8 @@ public:
     [[nodiscard]] const Channel &lastChannel() const { return m_channel; }
     [[nodiscard]] ChannelListModel *lastZapList() const { return m_zapList; }
 
-    // The one record form QML pages get of a channel.
-    static QVariantMap channelMap(const Channel &channel);
-    // The whole record (every field, metadata included) with the keys of channelMap.
-    static QVariantMap recordOf(const Channel &channel);
-
 signals:
+    // `channel` is the whole record (stream address, metadata) as channel_qml::pageRecord gives it.
     // A page should play `channel` with `zapList` (frozen copy, owned here until the next
     // request) as the channels to zap through.
     void playRequested(const QVariantMap &channel, ChannelListModel *zapList);

@@ -1,5 +1,6 @@
 #include "player/player_service.h"
 
+#include "models/channel_qml.h"
 #include "player/screen_wake_lock.h"
 #include "services/database_service.h"
 #include "services/panel_service.h"
@@ -12,7 +13,6 @@
 #include "utils/user_error.h"
 
 #include <QCoreApplication>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QScopeGuard>
 
@@ -45,23 +45,23 @@ qint64 wholeSeconds(std::chrono::milliseconds value)
 
 QVariantList channelsToList(const std::optional<QList<Channel>> &channels)
 {
-    QVariantList out;
-    if (!channels)
-        return out;
-    out.reserve(channels->size());
-    for (const Channel &c : *channels)
-        out.append(PlayerService::channelToMap(c));
-    return out;
+    return channels ? channel_qml::toList(*channels) : QVariantList();
 }
 
+// A property setter that QML calls must not throw: an entry that is no channel is left out.
 std::optional<QList<Channel>> channelsFromList(const QVariantList &list)
 {
     if (list.isEmpty())
         return std::nullopt;
     QList<Channel> out;
     out.reserve(list.size());
-    for (const QVariant &entry : list)
-        out.append(PlayerService::channelFromMap(entry.toMap()));
+    for (const QVariant &entry : list) {
+        try {
+            out.append(channel_qml::playableFromMap(entry.toMap()));
+        } catch (const ArgumentError &e) {
+            qCWarning(lcPlayer) << "skipping a list entry:" << e.what();
+        }
+    }
     return out;
 }
 
@@ -565,26 +565,10 @@ void PlayerService::setMiniIsVod(bool on)
     emit handOverChanged();
 }
 
-QVariantMap PlayerService::channelToMap(const Channel &channel)
-{
-    return QJsonDocument::fromJson(channel.toJson()).object().toVariantMap();
-}
-
-Channel PlayerService::channelFromMap(const QVariantMap &map)
-{
-    QVariantMap copy = map;
-    if (!copy.contains(QStringLiteral("id")) && copy.contains(QStringLiteral("channelId")))
-        copy.insert(QStringLiteral("id"), copy.take(QStringLiteral("channelId")));
-    if (copy.value(QStringLiteral("id")).toString().isEmpty() ||
-        copy.value(QStringLiteral("streamUrl")).toString().isEmpty())
-        throw ArgumentError(QStringLiteral("Channel: id and streamUrl are required"));
-    return Channel::fromJson(QJsonDocument(QJsonObject::fromVariantMap(copy)).toJson(QJsonDocument::Compact));
-}
-
 void PlayerService::playChannelMap(const QVariantMap &channel)
 {
     try {
-        runDetached(playChannel(channelFromMap(channel)), lcPlayer(), "playing a channel");
+        runDetached(playChannel(channel_qml::playableFromMap(channel)), lcPlayer(), "playing a channel");
     } catch (const ArgumentError &e) {
         qCWarning(lcPlayer) << "not a channel:" << e.what();
     }
@@ -593,7 +577,7 @@ void PlayerService::playChannelMap(const QVariantMap &channel)
 void PlayerService::playVodMap(const QVariantMap &channel)
 {
     try {
-        runDetached(playVod(channelFromMap(channel)), lcPlayer(), "playing a movie");
+        runDetached(playVod(channel_qml::playableFromMap(channel)), lcPlayer(), "playing a movie");
     } catch (const ArgumentError &e) {
         qCWarning(lcPlayer) << "not a channel:" << e.what();
     }

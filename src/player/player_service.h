@@ -140,11 +140,6 @@ public:
     [[nodiscard]] bool miniIsVod() const { return m_miniIsVod; }
     void setHandOver(std::optional<QList<Channel>> zapList, std::optional<QList<Channel>> queue, bool isVod);
 
-    // A channel as QML sees it (the keys of its JSON form) and back; a map from a channel list
-    // model row ("channelId") is read too. Throws ArgumentError on a map that is no channel.
-    static QVariantMap channelToMap(const Channel &channel);
-    static Channel channelFromMap(const QVariantMap &map);
-
     // For QML: fire-and-forget forms of the operations above.
     Q_INVOKABLE void playChannelMap(const QVariantMap &channel);
     Q_INVOKABLE void playVodMap(const QVariantMap &channel);

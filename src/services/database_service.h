@@ -57,6 +57,12 @@ struct KnownPerson
 
 // Everything the application keeps across runs: a key-value store (SQLite, loaded into memory
 // at open, written behind on one writer thread) and the channel cache files.
+//
+// The implementation is split by concern: database_service.cpp (the key-value core: connection,
+// writer, loading, persisting, sealing), store_preferences.cpp (settings, favourites and switches,
+// parental PIN), store_playlists.cpp (playlists, active playlist), store_channel_cache.cpp (the
+// channel cache files), store_history.cpp (watch history), store_people.cpp (known people, movie
+// cast and crew).
 class DatabaseService
 {
 public:

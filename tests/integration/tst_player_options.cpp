@@ -1,5 +1,6 @@
 // The values the player service writes into its engines, read back from real libmpv: languages,
 // buffering per stream kind, the routing proxy on every engine, and the addresses it opens.
+#include "models/channel_qml.h"
 #include "models/vpn_config.h"
 #include "player/player_service.h"
 #include "player/process_setup.h"
@@ -283,20 +284,20 @@ private slots:
                   QStringLiteral("http://h/logo.png"));
         c.streamType = StreamType::Series;
         c.groupTitle = QStringLiteral("Haber");
-        const QVariantMap map = PlayerService::channelToMap(c);
+        const QVariantMap map = channel_qml::toMap(c);
         QCOMPARE(map.value(QStringLiteral("streamUrl")).toString(), c.streamUrl);
-        QCOMPARE(PlayerService::channelFromMap(map), c);
+        QCOMPARE(channel_qml::playableFromMap(map), c);
 
         // A row of a channel list model names the id "channelId".
         const QVariantMap row{{QStringLiteral("channelId"), QStringLiteral("id2")},
                               {QStringLiteral("name"), QStringLiteral("Kanal 2")},
                               {QStringLiteral("streamUrl"), QStringLiteral("http://h/2.ts")},
                               {QStringLiteral("streamType"), 1}};
-        const Channel fromRow = PlayerService::channelFromMap(row);
+        const Channel fromRow = channel_qml::playableFromMap(row);
         QCOMPARE(fromRow.id, QStringLiteral("id2"));
         QCOMPARE(fromRow.streamType, StreamType::Movie);
         const QVariantMap noChannel{{QStringLiteral("name"), QStringLiteral("x")}};
-        QVERIFY_THROWS_EXCEPTION(ArgumentError, PlayerService::channelFromMap(noChannel));
+        QVERIFY_THROWS_EXCEPTION(ArgumentError, (void)channel_qml::playableFromMap(noChannel));
     }
 
     void handOver()
@@ -316,6 +317,12 @@ private slots:
         QCOMPARE(asQml[1].toMap().value(QStringLiteral("id")).toString(), QStringLiteral("b"));
         QVERIFY(player.setProperty("miniQueue", asQml));
         QCOMPARE(player.miniQueue(), zap);
+        // Whatever QML hands over, an entry that is no channel is left out rather than thrown at it.
+        QVariantList mixed = asQml;
+        mixed.insert(1, QVariantMap{{QStringLiteral("name"), QStringLiteral("no address")}});
+        mixed.append(QStringLiteral("not even a map"));
+        QVERIFY(player.setProperty("miniZapList", mixed));
+        QCOMPARE(player.miniZapList(), zap);
     }
 };
 

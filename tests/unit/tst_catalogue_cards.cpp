@@ -1,5 +1,5 @@
 #include "app/content_opener.h"
-#include "player/player_service.h"
+#include "models/channel_qml.h"
 #include "support/await.h"
 #include "support/channel_fixtures.h"
 #include "support/temp_store.h"
@@ -117,7 +117,7 @@ private slots:
         list.reset(QList<Channel>{movie});
         opener.openContent(&list, 0);
         QCOMPARE(detailed.count(), 1);
-        const Channel shown = PlayerService::channelFromMap(detailed.at(0).at(0).toMap());
+        const Channel shown = channel_qml::playableFromMap(detailed.at(0).at(0).toMap());
         QCOMPARE(shown.streamId, movie.streamId);
         QCOMPARE(shown.extraHeaders, movie.extraHeaders);
         QCOMPARE(shown.containerExtension, movie.containerExtension);

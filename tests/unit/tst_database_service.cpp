@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
@@ -711,6 +712,43 @@ private slots:
         QVERIFY(!QFile::exists(s.db().cacheFilePath(QStringLiteral("1"))));
         for (const char *key : {"channels_1_ts", "channels_2_ts", "channels_2"})
             QVERIFY2(!s.db().containsKey(QString::fromLatin1(key)), key);
+    }
+
+    // A store can go while work it started is still out (a test's store, a start that gave up):
+    // the work then ends without touching the store, which would be a use after free.
+    void workOutlivingTheStoreLeavesItAlone()
+    {
+        QTemporaryDir dir;
+        SecretBox box(dir.filePath(QStringLiteral("secret.key")));
+        const DatabaseService::Options options{dir.filePath(QStringLiteral("prefs.sqlite")), dir.path(), &box};
+
+        auto db = std::make_unique<DatabaseService>(options);
+        auto opening = db->init();
+        db.reset();
+        await(std::move(opening));
+
+        db = std::make_unique<DatabaseService>(options);
+        await(db->init());
+        await(db->savePlaylist(xtreamPlaylist(QStringLiteral("1"), QStringLiteral("p"))));
+        await(db->cacheChannels(QStringLiteral("1"), sampleChannels(1, QStringLiteral("a"))));
+        await(db->setString(QStringLiteral("channels_1"), QStringLiteral("legacy")));
+        auto clearing = db->clearChannelCache(QStringLiteral("1"));
+        db.reset();
+        await(std::move(clearing));
+
+        db = std::make_unique<DatabaseService>(options);
+        await(db->init());
+        await(db->cacheChannels(QStringLiteral("1"), sampleChannels(1, QStringLiteral("a"))));
+        auto clearingAll = db->clearAllChannelCaches();
+        db.reset();
+        await(std::move(clearingAll));
+
+        // What was queued before the store went is written; what would have followed is not.
+        db = std::make_unique<DatabaseService>(options);
+        await(db->init());
+        QVERIFY(!db->containsKey(QStringLiteral("channels_1_ts")));
+        QCOMPARE(db->getString(QStringLiteral("channels_1")), QStringLiteral("legacy"));
+        QVERIFY(!QFile::exists(db->cacheFilePath(QStringLiteral("1"))));
     }
 };
 

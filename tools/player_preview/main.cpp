@@ -3,6 +3,7 @@
 // the usual place (point HOME / XDG_DATA_HOME at a scratch folder). Live: a list of twelve
 // channels on the same stream, the fifth one playing. --vod: a movie; --episodes: three
 // episodes of a series; --resume saves that position for the first item first.
+#include "models/channel_qml.h"
 #include "player/player_service.h"
 #include "player/process_setup.h"
 #include "services/database_service.h"
@@ -102,14 +103,14 @@ QCoro::Task<void> run(QQmlApplicationEngine &qml, QStringList args)
     QVariantMap channel;
     if (episodes) {
         for (int n = 1; n <= 3; ++n) {
-            queue.append(PlayerService::channelToMap(make(QStringLiteral("ep%1").arg(n),
-                                                          QStringLiteral("Sahil Kasabası · S1 B%1").arg(n), url,
-                                                          StreamType::Series, QStringLiteral("Dram"))));
+            queue.append(
+                channel_qml::toMap(make(QStringLiteral("ep%1").arg(n), QStringLiteral("Sahil Kasabası · S1 B%1").arg(n),
+                                        url, StreamType::Series, QStringLiteral("Dram"))));
         }
         channel = queue.first().toMap();
     } else if (vod) {
-        channel = PlayerService::channelToMap(make(QStringLiteral("movie1"), QStringLiteral("Gece Yolculuğu"), url,
-                                                   StreamType::Movie, QStringLiteral("TR | Aksiyon")));
+        channel = channel_qml::toMap(make(QStringLiteral("movie1"), QStringLiteral("Gece Yolculuğu"), url,
+                                          StreamType::Movie, QStringLiteral("TR | Aksiyon")));
     } else {
         const QStringList names = {
             QStringLiteral("Zenvio Haber"),  QStringLiteral("Zenvio Spor"),   QStringLiteral("Sinema 1"),
@@ -117,8 +118,8 @@ QCoro::Task<void> run(QQmlApplicationEngine &qml, QStringList args)
             QStringLiteral("Müzik Kutusu"),  QStringLiteral("Ekonomi TV"),    QStringLiteral("Dizi Max"),
             QStringLiteral("Gezi ve Yaşam"), QStringLiteral("Spor Extra"),    QStringLiteral("Tarih Kanalı")};
         for (qsizetype n = 0; n < names.size(); ++n) {
-            zap.append(PlayerService::channelToMap(make(QStringLiteral("ch%1").arg(n + 1), names[n], url,
-                                                        StreamType::Live, QStringLiteral("TR | Ulusal"))));
+            zap.append(channel_qml::toMap(make(QStringLiteral("ch%1").arg(n + 1), names[n], url, StreamType::Live,
+                                               QStringLiteral("TR | Ulusal"))));
         }
         channel = zap[4].toMap();
     }

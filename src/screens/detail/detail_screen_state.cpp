@@ -2,6 +2,7 @@
 
 #include "app/content_opener.h"
 #include "l10n/i18n.h"
+#include "models/channel_qml.h"
 #include "providers/app_provider.h"
 #include "services/category_rules.h"
 #include "services/database_service.h"
@@ -11,7 +12,7 @@
 #include "utils/json_text.h"
 #include "utils/log.h"
 
-#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -82,7 +83,7 @@ DatabaseService &DetailScreenState::store() const
 
 QVariantMap DetailScreenState::channelRecord() const
 {
-    return ContentOpener::recordOf(m_channel);
+    return channel_qml::pageRecord(m_channel);
 }
 
 void DetailScreenState::setChannelRecord(const QVariantMap &record)
@@ -90,7 +91,7 @@ void DetailScreenState::setChannelRecord(const QVariantMap &record)
     if (m_started)
         return;
     try {
-        start(Channel::fromJson(QJsonDocument(QJsonObject::fromVariantMap(record)).toJson(QJsonDocument::Compact)));
+        start(channel_qml::fromMap(record));
     } catch (const std::exception &e) {
         qCWarning(lcState) << "detail page without a usable record:" << e.what();
         m_started = true;

@@ -6,7 +6,7 @@ import Zenvio
 // The full-window player for one channel, movie or episode. Pushed onto the app's StackView by
 // ContentRoutes when the content opener asks for it (ContentOpener.play…, openPlayer) with
 //   { channel: <channel map>, isVod: <bool or undefined>, zapList: <list or model>, queue: <list> }
-// (a channel map as PlayerService.channelToMap gives it, or a channel list model row). It pops
+// (a channel map as channel_qml::toMap gives it, or a channel list model row). It pops
 // itself when it closes; closeRequested tells anyone else who shows it. The screen composes its
 // parts (PlayerControlsOverlay, PlayerBanner, PlayerResumeChip, PlayerNextCard,
 // PlayerChannelPanel, PlayerErrorOverlay, PlayerTracksSheet) and handles the keys.

@@ -1,5 +1,6 @@
 #include "screens/player/multiview_state.h"
 
+#include "models/channel_qml.h"
 #include "player/mpv_engine.h"
 #include "player/player_service.h"
 #include "utils/detached.h"
@@ -103,7 +104,7 @@ QVariantList MultiviewState::slotChannels() const
     QVariantList out;
     out.reserve(m_slots.size());
     for (const auto &slot : m_slots)
-        out.append(slot ? PlayerService::channelToMap(*slot) : QVariantMap());
+        out.append(slot ? channel_qml::toMap(*slot) : QVariantMap());
     return out;
 }
 
@@ -184,7 +185,7 @@ void MultiviewState::assignChannel(int slot, const Channel &channel)
 void MultiviewState::assignChannel(int slot, const QVariantMap &channel)
 {
     try {
-        assignChannel(slot, PlayerService::channelFromMap(channel));
+        assignChannel(slot, channel_qml::playableFromMap(channel));
     } catch (const ArgumentError &e) {
         qCWarning(lcPlayer) << "not a channel:" << e.what();
     }

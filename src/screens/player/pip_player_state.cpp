@@ -1,5 +1,6 @@
 #include "screens/player/pip_player_state.h"
 
+#include "models/channel_qml.h"
 #include "player/player_service.h"
 #include "providers/app_provider.h"
 #include "utils/detached.h"
@@ -145,7 +146,7 @@ void PipPlayerState::openFull()
     if (!channel)
         return;
     const PlayerService &service = player();
-    emit openFullRequested(PlayerService::channelToMap(*channel), service.miniIsVod(),
+    emit openFullRequested(channel_qml::toMap(*channel), service.miniIsVod(),
                            handOver(m_handOverZap, service.miniZapList()),
                            handOver(m_handOverQueue, service.miniQueue()));
 }

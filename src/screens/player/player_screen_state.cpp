@@ -2,6 +2,7 @@
 
 #include "app/device_info.h"
 #include "l10n/i18n.h"
+#include "models/channel_qml.h"
 #include "player/mpv_engine.h"
 #include "player/player_service.h"
 #include "providers/app_provider.h"
@@ -54,7 +55,7 @@ std::optional<QList<Channel>> channelsFrom(const QVariant &value)
     out.reserve(list.size());
     for (const QVariant &entry : list) {
         try {
-            out.append(PlayerService::channelFromMap(entry.toMap()));
+            out.append(channel_qml::playableFromMap(entry.toMap()));
         } catch (const ArgumentError &e) {
             qCWarning(lcPlayer) << "skipping a list entry:" << e.what();
         }
@@ -64,12 +65,7 @@ std::optional<QList<Channel>> channelsFrom(const QVariant &value)
 
 QVariantList channelsToList(const std::optional<QList<Channel>> &channels)
 {
-    QVariantList out;
-    if (channels) {
-        for (const Channel &c : *channels)
-            out.append(PlayerService::channelToMap(c));
-    }
-    return out;
+    return channels ? channel_qml::toList(*channels) : QVariantList();
 }
 
 qsizetype indexById(const QList<Channel> &list, const QString &id)
@@ -774,13 +770,13 @@ void PlayerScreenState::leave()
 
 QVariantMap PlayerScreenState::channelValue() const
 {
-    return PlayerService::channelToMap(m_current);
+    return channel_qml::toMap(m_current);
 }
 
 void PlayerScreenState::setChannelValue(const QVariantMap &map)
 {
     try {
-        setChannel(PlayerService::channelFromMap(map));
+        setChannel(channel_qml::playableFromMap(map));
     } catch (const ArgumentError &e) {
         qCWarning(lcPlayer) << "not a channel:" << e.what();
     }
