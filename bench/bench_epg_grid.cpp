@@ -15,6 +15,7 @@
 #include "services/m3u_parser.h"
 #include "support/await.h"
 #include "support/fake_http_server.h"
+#include "support/quick_items.h"
 #include "xmltv_fixture.h"
 
 #include <QCommandLineParser>
@@ -37,6 +38,12 @@
 Q_IMPORT_QML_PLUGIN(ZenvioPlugin)
 
 namespace {
+
+using test_support::findItem;
+
+using bench::spin;
+using bench::threadCpuMs;
+using bench::waitFor;
 
 const char *const kHarness = R"(
 import QtQuick
@@ -104,33 +111,6 @@ private:
 
 // CPU time of the calling thread: on a loaded machine the frame intervals include the time the UI
 // thread waited for a core; this is what it worked.
-double threadCpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
-}
-
-void spin(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-template <typename Fn> bool waitFor(Fn done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
 void report(const char *what, std::vector<double> intervals, double cpuMs)
 {
     if (intervals.empty()) {
@@ -154,19 +134,6 @@ void report(const char *what, std::vector<double> intervals, double cpuMs)
                 what, intervals.size(), sum / static_cast<double>(intervals.size()), at(0.5), at(0.95),
                 intervals.back(), over(16.7), over(50));
     std::printf("  UI thread CPU: %.1f ms a frame on average\n", cpuMs / static_cast<double>(intervals.size()));
-}
-
-// Delegates of views hang in the visual tree only, not among the object children.
-QQuickItem *findItem(QQuickItem *item, const QString &name)
-{
-    if (item->objectName() == name)
-        return item;
-    const auto children = item->childItems();
-    for (QQuickItem *child : children) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
 }
 
 } // namespace

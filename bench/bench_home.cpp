@@ -34,6 +34,8 @@ Q_IMPORT_QML_PLUGIN(ZenvioPlugin)
 
 namespace {
 
+using bench::threadCpuMs;
+
 const char *const kHarness = R"(
 import QtQuick
 import Zenvio
@@ -93,13 +95,6 @@ double median(QList<double> v)
 {
     std::sort(v.begin(), v.end());
     return v.isEmpty() ? 0 : v[v.size() / 2];
-}
-
-double threadCpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
 }
 
 // The longest time the event loop went without turning, and the CPU time the UI thread used

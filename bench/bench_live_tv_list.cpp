@@ -28,6 +28,9 @@ Q_IMPORT_QML_PLUGIN(ZenvioPlugin)
 
 namespace {
 
+using bench::spin;
+using bench::waitFor;
+
 const char *const kHarness = R"(
 import QtQuick
 import Zenvio
@@ -84,26 +87,6 @@ Item {
     }
 }
 )";
-
-void spin(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-template <typename Fn> bool waitFor(Fn done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 void report(const char *what, QList<double> intervals)
 {

@@ -18,6 +18,7 @@
 #include "services/database_service.h"
 #include "support/await.h"
 #include "support/media_server.h"
+#include "support/quick_items.h"
 
 #include <QColor>
 #include <QCursor>
@@ -46,6 +47,8 @@ Q_IMPORT_QML_PLUGIN(ZenvioPlugin)
 using namespace std::chrono_literals;
 
 namespace {
+
+using test_support::findItem;
 
 struct Feed
 {
@@ -162,18 +165,6 @@ void makeLogo(const QString &path, const QString &name, const QColor &colour)
     p.drawText(QRectF(4, 4, 104, 48), Qt::AlignCenter, initials.left(3));
     p.end();
     image.save(path);
-}
-
-// Delegates of views have no QObject parent: search the visual tree.
-QQuickItem *findItem(QQuickItem *from, const QString &name)
-{
-    if (from->objectName() == name)
-        return from;
-    for (QQuickItem *child : from->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
 }
 
 const char kScene[] = R"(

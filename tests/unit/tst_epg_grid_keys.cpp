@@ -9,6 +9,7 @@
 #include "services/epg_service.h"
 #include "support/await.h"
 #include "support/channel_fixtures.h"
+#include "support/quick_items.h"
 #include "support/temp_store.h"
 
 #include <QDateTime>
@@ -32,6 +33,8 @@ using namespace test_support;
 using namespace Qt::StringLiterals;
 
 namespace {
+
+using test_support::findItem;
 
 qint64 localMs(int hour, int minute)
 {
@@ -165,23 +168,6 @@ void TestEpgGridKeys::cleanup()
     m_window.reset();
     m_engine.reset();
 }
-
-namespace {
-
-// Delegates of views hang in the visual tree only, not among the window's object children.
-QQuickItem *findItem(QQuickItem *item, const QString &name)
-{
-    if (item->objectName() == name)
-        return item;
-    const auto children = item->childItems();
-    for (QQuickItem *child : children) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
-} // namespace
 
 QQuickItem *TestEpgGridKeys::cell(int row, int index) const
 {

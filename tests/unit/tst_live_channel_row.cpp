@@ -7,6 +7,7 @@
 #include "services/database_service.h"
 #include "support/await.h"
 #include "support/channel_fixtures.h"
+#include "support/quick_items.h"
 #include "support/temp_store.h"
 
 #include <QQmlComponent>
@@ -25,6 +26,8 @@ using namespace test_support;
 using namespace Qt::StringLiterals;
 
 namespace {
+
+using test_support::findItem;
 
 QStringList g_warnings;
 QtMessageHandler g_previous = nullptr;
@@ -147,23 +150,6 @@ Window {
     QTRY_VERIFY(equaliser->isVisible());
     QVERIFY2(g_warnings.filter(u"Binding loop"_s).isEmpty(), qPrintable(g_warnings.join(u'\n')));
 }
-
-namespace {
-
-// Delegates of views hang in the visual tree only, not among the window's object children.
-QQuickItem *findItem(QQuickItem *item, const QString &name)
-{
-    if (item->objectName() == name)
-        return item;
-    const auto children = item->childItems();
-    for (QQuickItem *child : children) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
-} // namespace
 
 void TestLiveChannelRow::arrowsWalkTheChannelList_data()
 {
