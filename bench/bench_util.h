@@ -39,15 +39,16 @@ inline void spin(int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-// Turns the event loop until done() or `ms` milliseconds have passed; false on the timeout.
-template <typename Fn> bool waitFor(Fn done, int ms)
+// Turns the event loop until done() or `ms` milliseconds have passed, looking again at least every
+// `sliceMs`; false on the timeout.
+template <typename Fn> bool waitFor(Fn done, int ms, int sliceMs = 10)
 {
     QElapsedTimer t;
     t.start();
     while (!done()) {
         if (t.elapsed() > ms)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, sliceMs);
     }
     return true;
 }

@@ -71,17 +71,8 @@ Item {
 }
 )";
 
-template <typename Fn> bool waitFor(Fn done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+// The first frame is timed to within the slice the loop waits for events.
+constexpr int kSliceMs = 5;
 
 QByteArray readFile(const QString &path)
 {
@@ -147,7 +138,7 @@ int main(int argc, char **argv)
         VodScreenState state;
         state.setContentType(StreamType::Movie);
         state.setDependencies(&AppState::instance());
-        waitFor([&state] { return state.totalCount() > 0; }, 60000);
+        bench::waitFor([&state] { return state.totalCount() > 0; }, 60000, kSliceMs);
         QList<double> sorts;
         QElapsedTimer t;
         for (int i = 0; i < 12; ++i) {
@@ -169,7 +160,7 @@ int main(int argc, char **argv)
             t.restart();
             state.applySearch();
             ui.append(static_cast<double>(t.nsecsElapsed()) / 1e6);
-            waitFor([&state] { return !state.pending(); }, 20000);
+            bench::waitFor([&state] { return !state.pending(); }, 20000, kSliceMs);
             total.append(static_cast<double>(whole.nsecsElapsed()) / 1e6);
         }
         std::printf("filter keystroke: UI thread median %.2f ms, result ready median %.0f ms (worker)\n", median(ui),
@@ -184,7 +175,7 @@ int main(int argc, char **argv)
     QList<double> frames;
     for (int run = 0; run < 6; ++run) {
         QMetaObject::invokeMethod(root, "show");
-        if (!waitFor([root] { return root->property("firstFrameAt").toDouble() > 0; }, 60000)) {
+        if (!bench::waitFor([root] { return root->property("firstFrameAt").toDouble() > 0; }, 60000, kSliceMs)) {
             std::fprintf(stderr, "no posters on screen\n");
             return 1;
         }
@@ -196,7 +187,7 @@ int main(int argc, char **argv)
         if (run > 0)
             frames.append(ms);
         QMetaObject::invokeMethod(root, "hide");
-        waitFor([] { return false; }, 300);
+        bench::waitFor([] { return false; }, 300, kSliceMs);
     }
     std::printf("tab shown again -> first frame of posters: median %.0f ms\n", median(frames));
 
